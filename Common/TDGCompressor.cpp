@@ -1,0 +1,516 @@
+#include "TDGCompressor.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QSaveFile>
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int HeaderSize = 8;
+constexpr int MaxThreads = 256;
+// Output to a socket or a process only drains while we wait for it; past this much pending data we
+// do, so a slow reader cannot make us buffer the whole container.
+constexpr qint64 MaxPendingWrite = qint64(4) << 20;
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw ContainerError(message.toStdString());
+}
+
+void putLe32(unsigned char* p, qint32 value)
+{
+    const auto u = static_cast<quint32>(value);
+    p[0] = static_cast<unsigned char>(u);
+    p[1] = static_cast<unsigned char>(u >> 8);
+    p[2] = static_cast<unsigned char>(u >> 16);
+    p[3] = static_cast<unsigned char>(u >> 24);
+}
+
+qint32 getLe32(const unsigned char* p)
+{
+    const quint32 u = quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+    return static_cast<qint32>(u);
+}
+
+qint64 maxCompressedBlock()
+{
+    static const qint64 bound = qint64(libdeflate_zlib_compress_bound(nullptr, TDGCompressor::MaxBlockSize));
+    return bound;
+}
+
+// Reads until size bytes arrived or the input ended. A pipe or socket may deliver a block in many
+// pieces; on such devices -1 is how Qt reports a closed stream, so it counts as the end, and a
+// container cut short that way is still caught as truncated by its own framing.
+qint64 readFully(QIODevice& device, unsigned char* data, qint64 size)
+{
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = device.read(reinterpret_cast<char*>(data) + got, size - got);
+        if (n < 0) {
+            if (device.isSequential())
+                break;
+            fail(u"Cannot read the input: %1"_s.arg(device.errorString()));
+        }
+        if (n == 0) {
+            if (!device.isSequential() || !device.waitForReadyRead(-1))
+                break;
+            continue;
+        }
+        got += n;
+    }
+    return got;
+}
+
+void writeAll(QIODevice& device, const unsigned char* data, qint64 size)
+{
+    if (size == 0)
+        return;
+    if (device.write(reinterpret_cast<const char*>(data), size) != size)
+        fail(u"Cannot write the output: %1"_s.arg(device.errorString()));
+    if (device.isSequential()) {
+        while (device.bytesToWrite() > MaxPendingWrite && device.waitForBytesWritten(-1)) {
+        }
+    }
+}
+
+// One block in flight: the calling thread fills `in`, a worker fills `out`, the calling thread
+// writes `out` and reuses the slot. Buffers keep their capacity between blocks.
+struct Slot
+{
+    std::vector<unsigned char> in;
+    std::vector<unsigned char> out;
+    qint64 inLen = 0;
+    qint64 outLen = 0; // for expansion, set by the reader to the header's uncompressed length
+    qint64 number = 0; // 1-based, for messages
+    qint64 offset = 0; // of the block in the input, for messages
+    std::string error;
+    bool done = true;
+};
+
+// Codec state owned by one worker thread; libdeflate objects must not be shared between threads.
+class BlockWorker
+{
+public:
+    virtual ~BlockWorker() = default;
+    virtual void process(Slot& slot) = 0;
+};
+
+using WorkerFactory = std::function<std::unique_ptr<BlockWorker>()>;
+
+class DeflateWorker final : public BlockWorker
+{
+public:
+    DeflateWorker() : m_compressor(libdeflate_alloc_compressor(TDGCompressor::CompressionLevel))
+    {
+        if (!m_compressor)
+            throw std::bad_alloc();
+    }
+    ~DeflateWorker() override { libdeflate_free_compressor(m_compressor); }
+    DeflateWorker(const DeflateWorker&) = delete;
+    DeflateWorker& operator=(const DeflateWorker&) = delete;
+
+    void process(Slot& slot) override
+    {
+        const size_t bound = libdeflate_zlib_compress_bound(m_compressor, size_t(slot.inLen));
+        if (slot.out.size() < HeaderSize + bound)
+            slot.out.resize(HeaderSize + bound);
+        const size_t n = libdeflate_zlib_compress(m_compressor, slot.in.data(), size_t(slot.inLen),
+                                                  slot.out.data() + HeaderSize, bound);
+        if (n == 0 || n > size_t(INT32_MAX)) {
+            slot.error = "Compression of block " + std::to_string(slot.number) + " failed";
+            return;
+        }
+        putLe32(slot.out.data(), qint32(slot.inLen));
+        putLe32(slot.out.data() + 4, qint32(n));
+        slot.outLen = HeaderSize + qint64(n);
+    }
+
+private:
+    libdeflate_compressor* m_compressor = nullptr;
+};
+
+class InflateWorker final : public BlockWorker
+{
+public:
+    InflateWorker() : m_decompressor(libdeflate_alloc_decompressor())
+    {
+        if (!m_decompressor)
+            throw std::bad_alloc();
+    }
+    ~InflateWorker() override { libdeflate_free_decompressor(m_decompressor); }
+    InflateWorker(const InflateWorker&) = delete;
+    InflateWorker& operator=(const InflateWorker&) = delete;
+
+    void process(Slot& slot) override
+    {
+        // The reader has already capped outLen at MaxBlockSize.
+        const auto expected = size_t(slot.outLen);
+        if (slot.out.size() < std::max<size_t>(expected, 1))
+            slot.out.resize(std::max<size_t>(expected, 1));
+        size_t inUsed = 0;
+        size_t outUsed = 0;
+        const libdeflate_result result =
+            libdeflate_zlib_decompress_ex(m_decompressor, slot.in.data(), size_t(slot.inLen), slot.out.data(),
+                                          expected, &inUsed, &outUsed);
+        const std::string where = "Container is corrupt: block " + std::to_string(slot.number) + " at offset " +
+                                  std::to_string(slot.offset);
+        switch (result) {
+        case LIBDEFLATE_SUCCESS:
+            break;
+        case LIBDEFLATE_INSUFFICIENT_SPACE:
+            slot.error = where + " expands to more than the " + std::to_string(expected) +
+                         " bytes its header states";
+            return;
+        default:
+            slot.error = where + " does not hold a valid zlib stream";
+            return;
+        }
+        if (outUsed != expected) {
+            slot.error = where + " expands to " + std::to_string(outUsed) + " bytes but its header states " +
+                         std::to_string(expected);
+            return;
+        }
+        if (qint64(inUsed) != slot.inLen) {
+            slot.error = where + " has " + std::to_string(slot.inLen - qint64(inUsed)) +
+                         " trailing bytes after its zlib stream";
+            return;
+        }
+    }
+
+private:
+    libdeflate_decompressor* m_decompressor = nullptr;
+};
+
+// A fixed ring of slots served by worker threads. The calling thread owns a slot from the moment
+// wait() returns it until it submits it again, so the buffers need no locking of their own.
+class BlockPool
+{
+public:
+    BlockPool(int threads, const WorkerFactory& factory) : m_slots(size_t(std::min(4 * threads, 4 * MaxThreads)))
+    {
+        m_threads.reserve(size_t(threads));
+        try {
+            for (int i = 0; i < threads; ++i)
+                m_threads.emplace_back([this, factory] { run(factory); });
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+    ~BlockPool() { stop(); }
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+    qint64 capacity() const { return qint64(m_slots.size()); }
+    Slot& slot(qint64 sequence) { return m_slots[size_t(sequence % capacity())]; }
+
+    void submit(qint64 sequence)
+    {
+        Slot& s = slot(sequence);
+        s.error.clear();
+        {
+            std::lock_guard lock(m_mutex);
+            s.done = false;
+            m_queue.push_back(&s);
+        }
+        m_workReady.notify_one();
+    }
+
+    Slot& wait(qint64 sequence)
+    {
+        Slot& s = slot(sequence);
+        std::unique_lock lock(m_mutex);
+        m_slotDone.wait(lock, [&s] { return s.done; });
+        return s;
+    }
+
+private:
+    void run(const WorkerFactory& factory)
+    {
+        std::unique_ptr<BlockWorker> worker;
+        std::string setupError;
+        try {
+            worker = factory();
+        } catch (const std::exception& e) {
+            setupError = std::string("Cannot set up a compression worker: ") + e.what();
+        }
+        for (;;) {
+            Slot* s = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_workReady.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+                if (m_stop)
+                    return;
+                s = m_queue.front();
+                m_queue.pop_front();
+            }
+            try {
+                if (worker)
+                    worker->process(*s);
+                else
+                    s->error = setupError;
+            } catch (const std::bad_alloc&) {
+                s->error = "Out of memory while processing block " + std::to_string(s->number);
+            } catch (const std::exception& e) {
+                s->error = e.what();
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                s->done = true;
+            }
+            m_slotDone.notify_all();
+        }
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_workReady.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+        m_threads.clear();
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_workReady;
+    std::condition_variable m_slotDone;
+    std::deque<Slot*> m_queue;
+    bool m_stop = false;
+};
+
+// Keeps the ring full from readNext (which returns false at the end of the input) and hands each
+// finished block to finish in input order. A fault the reader finds is raised only once every block
+// before it has been finished, so the first fault in the input is the one reported whatever the
+// thread count.
+template <typename ReadNext, typename Finish>
+void pump(BlockPool& pool, ReadNext&& readNext, Finish&& finish)
+{
+    qint64 submitted = 0;
+    qint64 finished = 0;
+    bool inputEnded = false;
+    std::exception_ptr readError;
+    for (;;) {
+        while (!inputEnded && submitted - finished < pool.capacity()) {
+            try {
+                if (!readNext(pool.slot(submitted))) {
+                    inputEnded = true;
+                    break;
+                }
+            } catch (const ContainerError&) {
+                readError = std::current_exception();
+                inputEnded = true;
+                break;
+            }
+            pool.submit(submitted++);
+        }
+        if (finished == submitted)
+            break;
+        Slot& s = pool.wait(finished++);
+        if (!s.error.empty())
+            throw ContainerError(s.error);
+        finish(s);
+    }
+    if (readError)
+        std::rethrow_exception(readError);
+}
+
+qint64 remainingSize(const QIODevice& in)
+{
+    return in.isSequential() ? -1 : std::max<qint64>(0, in.size() - in.pos());
+}
+
+template <typename Run>
+void runOnFiles(const QString& src, const QString& dst, const QString& verb, Run&& run)
+{
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly))
+        fail(u"Cannot open \"%1\" for reading: %2"_s.arg(src, in.errorString()));
+    QSaveFile out(dst);
+    if (!out.open(QIODevice::WriteOnly))
+        fail(u"Cannot create \"%1\": %2"_s.arg(dst, out.errorString()));
+    try {
+        run(in, out);
+    } catch (const ContainerError& e) {
+        // QSaveFile discards its temporary file on destruction, so dst is left as it was.
+        fail(u"Cannot %1 \"%2\": %3"_s.arg(verb, src, QString::fromStdString(e.what())));
+    }
+    if (!out.commit())
+        fail(u"Cannot write \"%1\": %2"_s.arg(dst, out.errorString()));
+}
+
+template <typename Method>
+bool runNoThrow(Method&& method, QString* error)
+{
+    try {
+        method();
+        return true;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = u"Out of memory"_s;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromStdString(e.what());
+    }
+    return false;
+}
+
+} // namespace
+
+int TDGCompressor::defaultThreadCount()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : int(std::min<unsigned>(n, MaxThreads));
+}
+
+void TDGCompressor::setThreadCount(int n)
+{
+    m_threadCount = n < 1 ? defaultThreadCount() : std::min(n, MaxThreads);
+}
+
+void TDGCompressor::CompressStream(QIODevice& in, QIODevice& out)
+{
+    if (BufferSize < 1 || BufferSize > MaxBlockSize)
+        fail(u"Block size %1 is outside the supported range 1..%2"_s.arg(BufferSize).arg(MaxBlockSize));
+    const int blockSize = BufferSize;
+    const qint64 total = remainingSize(in);
+    InStreamSize = std::max<qint64>(total, 0);
+    OutStreamSize = 0;
+
+    qint64 consumed = 0;
+    qint64 blocks = 0;
+    qint64 processed = 0;
+    bool ended = false;
+    BlockPool pool(m_threadCount, [] { return std::make_unique<DeflateWorker>(); });
+    pump(
+        pool,
+        [&](Slot& s) {
+            if (ended)
+                return false;
+            s.in.resize(size_t(blockSize));
+            const qint64 n = readFully(in, s.in.data(), blockSize);
+            ended = n < blockSize;
+            if (n == 0)
+                return false;
+            s.inLen = n;
+            s.number = ++blocks;
+            s.offset = consumed;
+            consumed += n;
+            return true;
+        },
+        [&](const Slot& s) {
+            writeAll(out, s.out.data(), s.outLen);
+            OutStreamSize += s.outLen;
+            processed += s.inLen;
+            if (OnProgress)
+                OnProgress(processed, total);
+        });
+    InStreamSize = consumed;
+}
+
+void TDGCompressor::DecompressStream(QIODevice& in, QIODevice& out)
+{
+    const qint64 total = remainingSize(in);
+    InStreamSize = std::max<qint64>(total, 0);
+    OutStreamSize = 0;
+
+    qint64 consumed = 0;
+    qint64 blocks = 0;
+    qint64 processed = 0;
+    BlockPool pool(m_threadCount, [] { return std::make_unique<InflateWorker>(); });
+    pump(
+        pool,
+        [&](Slot& s) {
+            const qint64 offset = consumed;
+            const qint64 number = blocks + 1;
+            unsigned char header[HeaderSize];
+            const qint64 got = readFully(in, header, HeaderSize);
+            if (got == 0)
+                return false;
+            if (got < HeaderSize)
+                fail(u"Container is truncated: block %1 header at offset %2 is incomplete (%3 of %4 bytes)"_s
+                         .arg(number)
+                         .arg(offset)
+                         .arg(got)
+                         .arg(HeaderSize));
+            const qint32 plainLen = getLe32(header);
+            const qint32 packedLen = getLe32(header + 4);
+            const QString where = u"Container is corrupt: block %1 at offset %2"_s.arg(number).arg(offset);
+            if (plainLen < 0)
+                fail(u"%1 states a negative uncompressed length (%2)"_s.arg(where).arg(plainLen));
+            if (packedLen < 0)
+                fail(u"%1 states a negative compressed length (%2)"_s.arg(where).arg(packedLen));
+            if (plainLen > MaxBlockSize)
+                fail(u"%1 states an uncompressed length of %2 bytes, above the limit of %3"_s.arg(where)
+                         .arg(plainLen)
+                         .arg(MaxBlockSize));
+            if (packedLen > maxCompressedBlock())
+                fail(u"%1 states a compressed length of %2 bytes, above the limit of %3"_s.arg(where)
+                         .arg(packedLen)
+                         .arg(maxCompressedBlock()));
+            s.in.resize(size_t(packedLen));
+            const qint64 data = readFully(in, s.in.data(), packedLen);
+            if (data < packedLen)
+                fail(u"Container is truncated: block %1 at offset %2 needs %3 bytes of compressed data "
+                     u"but only %4 remain"_s.arg(number)
+                         .arg(offset)
+                         .arg(packedLen)
+                         .arg(data));
+            s.inLen = packedLen;
+            s.outLen = plainLen;
+            s.number = number;
+            s.offset = offset;
+            consumed += HeaderSize + packedLen;
+            blocks = number;
+            return true;
+        },
+        [&](const Slot& s) {
+            writeAll(out, s.out.data(), s.outLen);
+            OutStreamSize += s.outLen;
+            processed += HeaderSize + s.inLen;
+            if (OnProgress)
+                OnProgress(processed, total);
+        });
+    InStreamSize = consumed;
+}
+
+void TDGCompressor::CompressFile(const QString& src, const QString& dst)
+{
+    runOnFiles(src, dst, u"compress"_s, [this](QIODevice& in, QIODevice& out) { CompressStream(in, out); });
+}
+
+void TDGCompressor::DecompressFile(const QString& src, const QString& dst)
+{
+    runOnFiles(src, dst, u"expand"_s, [this](QIODevice& in, QIODevice& out) { DecompressStream(in, out); });
+}
+
+bool FCompress(const QString& sourcePath, const QString& destPath, QString* error)
+{
+    return runNoThrow([&] { TDGCompressor().CompressFile(sourcePath, destPath); }, error);
+}
+
+bool FDecompress(const QString& sourcePath, const QString& destPath, QString* error)
+{
+    return runNoThrow([&] { TDGCompressor().DecompressFile(sourcePath, destPath); }, error);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <stdexcept>
+
+class QIODevice;
+
+// Raised when a container cannot be written or read back; what() is a plain English sentence
+// suitable for a log or a message box.
+class ContainerError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes and reads the block container every stored document version lives in: a bare sequence of
+// blocks, each an 8-byte header (uncompressed length, compressed length; signed 32-bit
+// little-endian) followed by one complete zlib stream. Blocks are independent, so both directions
+// spread the work over several threads while reading and writing stay strictly in order on the
+// calling thread, with a fixed number of blocks in flight whatever the file size.
+class TDGCompressor final
+{
+public:
+    static constexpr int DefaultBufferSize = 35840;
+    // Largest uncompressed block accepted when expanding. Our own blocks are far smaller; the
+    // limit keeps a hostile header from making us allocate what it claims.
+    static constexpr int MaxBlockSize = 1 << 20;
+    static constexpr int CompressionLevel = 6;
+
+    TDGCompressor() = default;
+    explicit TDGCompressor(int bufferSize) : BufferSize(bufferSize) {}
+
+    int BufferSize = DefaultBufferSize; // uncompressed bytes per block when compressing
+    qint64 InStreamSize = 0;            // bytes read by the last run (known size while it runs)
+    qint64 OutStreamSize = 0;           // bytes written so far by the current or last run
+    // Called on the calling thread after each block is written, in order. processed and total count
+    // input bytes; total is -1 when the input is sequential and its size is unknown.
+    std::function<void(qint64 processed, qint64 total)> OnProgress;
+
+    void setThreadCount(int n);
+    int threadCount() const { return m_threadCount; }
+
+    // The File variants open the source read-only and write the destination through QSaveFile, so
+    // the destination only appears (or is replaced) once it is complete.
+    void CompressFile(const QString& src, const QString& dst);
+    void DecompressFile(const QString& src, const QString& dst);
+    // From in's current position to its end; in may be sequential (pipe, socket).
+    void CompressStream(QIODevice& in, QIODevice& out);
+    void DecompressStream(QIODevice& in, QIODevice& out);
+
+private:
+    static int defaultThreadCount();
+
+    int m_threadCount = defaultThreadCount();
+};
+
+// Convenience wrappers that never throw: true on success, otherwise false with the reason in
+// *error when given. An existing destination is replaced on success and left alone on failure.
+bool FCompress(const QString& sourcePath, const QString& destPath, QString* error = nullptr);
+bool FDecompress(const QString& sourcePath, const QString& destPath, QString* error = nullptr);

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Vellumex with warnings as errors and the address and
+# undefined-behaviour sanitizers, and runs the whole test suite.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${VELLUMEX_TEST_BUILD_DIR:-$root/build-test}"
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVELLUMEX_WERROR=ON -DVELLUMEX_SANITIZE=ON -DVELLUMEX_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+ctest --test-dir "$build" --output-on-failure -j2
