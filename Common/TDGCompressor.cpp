@@ -90,19 +90,36 @@ void writeAll(QIODevice& device, const unsigned char* data, qint64 size)
     }
 }
 
-// One block in flight: the calling thread fills `in`, a worker fills `out`, the calling thread
-// writes `out` and reuses the slot. Buffers keep their capacity between blocks.
+// One block within a batch: where its bytes sit in the batch's buffers.
+struct BlockSpan
+{
+    qint64 number = 0; // 1-based, for messages
+    qint64 offset = 0; // of the block in the input, for messages
+    qint64 inStart = 0;
+    qint64 inLen = 0;
+    qint64 outStart = 0;
+    qint64 outLen = 0; // for expansion, set by the reader to the header's uncompressed length
+};
+
+// A batch of consecutive blocks in flight: the calling thread fills `in`, a worker fills `out`, the
+// calling thread writes `out` with one call and reuses the slot. Handing over several blocks at a
+// time keeps thread hand-offs and system calls from dominating: a single block is only 35 KB.
+// Buffers keep their capacity between batches.
 struct Slot
 {
     std::vector<unsigned char> in;
     std::vector<unsigned char> out;
-    qint64 inLen = 0;
-    qint64 outLen = 0; // for expansion, set by the reader to the header's uncompressed length
-    qint64 number = 0; // 1-based, for messages
-    qint64 offset = 0; // of the block in the input, for messages
+    std::vector<BlockSpan> blocks;
+    qint64 inUsed = 0;
+    qint64 outUsed = 0;
     std::string error;
     bool done = true;
 };
+
+// Uncompressed bytes aimed at per batch, and a limit on blocks per batch so that a container of
+// tiny blocks cannot grow the bookkeeping either.
+constexpr qint64 BatchBytes = qint64(512) << 10;
+constexpr size_t MaxBlocksPerBatch = 256;
 
 // Codec state owned by one worker thread; libdeflate objects must not be shared between threads.
 class BlockWorker
@@ -128,18 +145,27 @@ public:
 
     void process(Slot& slot) override
     {
-        const size_t bound = libdeflate_zlib_compress_bound(m_compressor, size_t(slot.inLen));
-        if (slot.out.size() < HeaderSize + bound)
-            slot.out.resize(HeaderSize + bound);
-        const size_t n = libdeflate_zlib_compress(m_compressor, slot.in.data(), size_t(slot.inLen),
-                                                  slot.out.data() + HeaderSize, bound);
-        if (n == 0 || n > size_t(INT32_MAX)) {
-            slot.error = "Compression of block " + std::to_string(slot.number) + " failed";
-            return;
+        size_t needed = 0;
+        for (const BlockSpan& b : slot.blocks)
+            needed += HeaderSize + libdeflate_zlib_compress_bound(m_compressor, size_t(b.inLen));
+        if (slot.out.size() < needed)
+            slot.out.resize(needed);
+        size_t at = 0;
+        for (BlockSpan& b : slot.blocks) {
+            unsigned char* header = slot.out.data() + at;
+            const size_t n = libdeflate_zlib_compress(m_compressor, slot.in.data() + b.inStart, size_t(b.inLen),
+                                                      header + HeaderSize, needed - at - HeaderSize);
+            if (n == 0 || n > size_t(INT32_MAX)) {
+                slot.error = "Compression of block " + std::to_string(b.number) + " failed";
+                return;
+            }
+            putLe32(header, qint32(b.inLen));
+            putLe32(header + 4, qint32(n));
+            b.outStart = qint64(at);
+            b.outLen = HeaderSize + qint64(n);
+            at += HeaderSize + n;
         }
-        putLe32(slot.out.data(), qint32(slot.inLen));
-        putLe32(slot.out.data() + 4, qint32(n));
-        slot.outLen = HeaderSize + qint64(n);
+        slot.outUsed = qint64(at);
     }
 
 private:
@@ -160,41 +186,52 @@ public:
 
     void process(Slot& slot) override
     {
-        // The reader has already capped outLen at MaxBlockSize.
-        const auto expected = size_t(slot.outLen);
-        if (slot.out.size() < std::max<size_t>(expected, 1))
-            slot.out.resize(std::max<size_t>(expected, 1));
+        // The reader has capped each block at MaxBlockSize and the batch near BatchBytes.
+        const qint64 total = slot.blocks.back().outStart + slot.blocks.back().outLen;
+        if (qint64(slot.out.size()) < std::max<qint64>(total, 1))
+            slot.out.resize(size_t(std::max<qint64>(total, 1)));
+        for (const BlockSpan& b : slot.blocks) {
+            if (!expand(slot, b))
+                return;
+        }
+        slot.outUsed = total;
+    }
+
+private:
+    bool expand(Slot& slot, const BlockSpan& b)
+    {
+        const auto expected = size_t(b.outLen);
         size_t inUsed = 0;
         size_t outUsed = 0;
         const libdeflate_result result =
-            libdeflate_zlib_decompress_ex(m_decompressor, slot.in.data(), size_t(slot.inLen), slot.out.data(),
-                                          expected, &inUsed, &outUsed);
-        const std::string where = "Container is corrupt: block " + std::to_string(slot.number) + " at offset " +
-                                  std::to_string(slot.offset);
+            libdeflate_zlib_decompress_ex(m_decompressor, slot.in.data() + b.inStart, size_t(b.inLen),
+                                          slot.out.data() + b.outStart, expected, &inUsed, &outUsed);
+        const std::string where =
+            "Container is corrupt: block " + std::to_string(b.number) + " at offset " + std::to_string(b.offset);
         switch (result) {
         case LIBDEFLATE_SUCCESS:
             break;
         case LIBDEFLATE_INSUFFICIENT_SPACE:
             slot.error = where + " expands to more than the " + std::to_string(expected) +
                          " bytes its header states";
-            return;
+            return false;
         default:
             slot.error = where + " does not hold a valid zlib stream";
-            return;
+            return false;
         }
         if (outUsed != expected) {
             slot.error = where + " expands to " + std::to_string(outUsed) + " bytes but its header states " +
                          std::to_string(expected);
-            return;
+            return false;
         }
-        if (qint64(inUsed) != slot.inLen) {
-            slot.error = where + " has " + std::to_string(slot.inLen - qint64(inUsed)) +
+        if (qint64(inUsed) != b.inLen) {
+            slot.error = where + " has " + std::to_string(b.inLen - qint64(inUsed)) +
                          " trailing bytes after its zlib stream";
-            return;
+            return false;
         }
+        return true;
     }
 
-private:
     libdeflate_decompressor* m_decompressor = nullptr;
 };
 
@@ -225,6 +262,7 @@ public:
     {
         Slot& s = slot(sequence);
         s.error.clear();
+        s.outUsed = 0;
         {
             std::lock_guard lock(m_mutex);
             s.done = false;
@@ -267,7 +305,7 @@ private:
                 else
                     s->error = setupError;
             } catch (const std::bad_alloc&) {
-                s->error = "Out of memory while processing block " + std::to_string(s->number);
+                s->error = "Out of memory while processing block " + std::to_string(s->blocks.front().number);
             } catch (const std::exception& e) {
                 s->error = e.what();
             }
@@ -300,10 +338,10 @@ private:
     bool m_stop = false;
 };
 
-// Keeps the ring full from readNext (which returns false at the end of the input) and hands each
-// finished block to finish in input order. A fault the reader finds is raised only once every block
-// before it has been finished, so the first fault in the input is the one reported whatever the
-// thread count.
+// Keeps the ring full from readNext (which fills a slot with a batch and returns false at the end of
+// the input) and hands each finished batch to finish in input order. A fault the reader finds is
+// raised only once every block before it has been finished, so the first fault in the input is the
+// one reported whatever the thread count.
 template <typename ReadNext, typename Finish>
 void pump(BlockPool& pool, ReadNext&& readNext, Finish&& finish)
 {
@@ -393,14 +431,14 @@ void TDGCompressor::CompressStream(QIODevice& in, QIODevice& out)
 {
     if (BufferSize < 1 || BufferSize > MaxBlockSize)
         fail(u"Block size %1 is outside the supported range 1..%2"_s.arg(BufferSize).arg(MaxBlockSize));
-    const int blockSize = BufferSize;
+    const qint64 blockSize = BufferSize;
+    const qint64 batchSize = blockSize * std::max<qint64>(1, BatchBytes / blockSize);
     const qint64 total = remainingSize(in);
     InStreamSize = std::max<qint64>(total, 0);
     OutStreamSize = 0;
 
     qint64 consumed = 0;
     qint64 blocks = 0;
-    qint64 processed = 0;
     bool ended = false;
     BlockPool pool(m_threadCount, [] { return std::make_unique<DeflateWorker>(); });
     pump(
@@ -408,23 +446,29 @@ void TDGCompressor::CompressStream(QIODevice& in, QIODevice& out)
         [&](Slot& s) {
             if (ended)
                 return false;
-            s.in.resize(size_t(blockSize));
-            const qint64 n = readFully(in, s.in.data(), blockSize);
-            ended = n < blockSize;
-            if (n == 0)
-                return false;
-            s.inLen = n;
-            s.number = ++blocks;
-            s.offset = consumed;
+            s.in.resize(size_t(batchSize));
+            const qint64 n = readFully(in, s.in.data(), batchSize);
+            ended = n < batchSize;
+            s.blocks.clear();
+            for (qint64 at = 0; at < n; at += blockSize) {
+                BlockSpan b;
+                b.number = ++blocks;
+                b.offset = consumed + at;
+                b.inStart = at;
+                b.inLen = std::min(blockSize, n - at);
+                s.blocks.push_back(b);
+            }
+            s.inUsed = n;
             consumed += n;
-            return true;
+            return n > 0;
         },
         [&](const Slot& s) {
-            writeAll(out, s.out.data(), s.outLen);
-            OutStreamSize += s.outLen;
-            processed += s.inLen;
-            if (OnProgress)
-                OnProgress(processed, total);
+            writeAll(out, s.out.data(), s.outUsed);
+            for (const BlockSpan& b : s.blocks) {
+                OutStreamSize += b.outLen;
+                if (OnProgress)
+                    OnProgress(b.offset + b.inLen, total);
+            }
         });
     InStreamSize = consumed;
 }
@@ -437,60 +481,92 @@ void TDGCompressor::DecompressStream(QIODevice& in, QIODevice& out)
 
     qint64 consumed = 0;
     qint64 blocks = 0;
-    qint64 processed = 0;
+    bool ended = false;
+    std::exception_ptr pendingError;
+
+    // Appends the next block to the slot's batch; false at the clean end of the container.
+    const auto readBlock = [&](Slot& s) {
+        const qint64 offset = consumed;
+        const qint64 number = blocks + 1;
+        unsigned char header[HeaderSize];
+        const qint64 got = readFully(in, header, HeaderSize);
+        ended = got == 0;
+        if (ended)
+            return false;
+        if (got < HeaderSize)
+            fail(u"Container is truncated: block %1 header at offset %2 is incomplete (%3 of %4 bytes)"_s.arg(number)
+                     .arg(offset)
+                     .arg(got)
+                     .arg(HeaderSize));
+        const qint32 plainLen = getLe32(header);
+        const qint32 packedLen = getLe32(header + 4);
+        const QString where = u"Container is corrupt: block %1 at offset %2"_s.arg(number).arg(offset);
+        if (plainLen < 0)
+            fail(u"%1 states a negative uncompressed length (%2)"_s.arg(where).arg(plainLen));
+        if (packedLen < 0)
+            fail(u"%1 states a negative compressed length (%2)"_s.arg(where).arg(packedLen));
+        if (plainLen > MaxBlockSize)
+            fail(u"%1 states an uncompressed length of %2 bytes, above the limit of %3"_s.arg(where)
+                     .arg(plainLen)
+                     .arg(MaxBlockSize));
+        if (packedLen > maxCompressedBlock())
+            fail(u"%1 states a compressed length of %2 bytes, above the limit of %3"_s.arg(where)
+                     .arg(packedLen)
+                     .arg(maxCompressedBlock()));
+        BlockSpan b;
+        b.number = number;
+        b.offset = offset;
+        b.inStart = s.inUsed;
+        b.inLen = packedLen;
+        b.outStart = s.blocks.empty() ? 0 : s.blocks.back().outStart + s.blocks.back().outLen;
+        b.outLen = plainLen;
+        if (qint64(s.in.size()) < b.inStart + b.inLen)
+            s.in.resize(size_t(b.inStart + b.inLen));
+        const qint64 data = readFully(in, s.in.data() + b.inStart, packedLen);
+        if (data < packedLen)
+            fail(u"Container is truncated: block %1 at offset %2 needs %3 bytes of compressed data "
+                 u"but only %4 remain"_s.arg(number)
+                     .arg(offset)
+                     .arg(packedLen)
+                     .arg(data));
+        s.blocks.push_back(b);
+        s.inUsed += packedLen;
+        consumed += HeaderSize + packedLen;
+        blocks = number;
+        return true;
+    };
+
     BlockPool pool(m_threadCount, [] { return std::make_unique<InflateWorker>(); });
     pump(
         pool,
         [&](Slot& s) {
-            const qint64 offset = consumed;
-            const qint64 number = blocks + 1;
-            unsigned char header[HeaderSize];
-            const qint64 got = readFully(in, header, HeaderSize);
-            if (got == 0)
+            if (pendingError)
+                std::rethrow_exception(std::exchange(pendingError, nullptr));
+            s.blocks.clear();
+            s.inUsed = 0;
+            if (ended)
                 return false;
-            if (got < HeaderSize)
-                fail(u"Container is truncated: block %1 header at offset %2 is incomplete (%3 of %4 bytes)"_s
-                         .arg(number)
-                         .arg(offset)
-                         .arg(got)
-                         .arg(HeaderSize));
-            const qint32 plainLen = getLe32(header);
-            const qint32 packedLen = getLe32(header + 4);
-            const QString where = u"Container is corrupt: block %1 at offset %2"_s.arg(number).arg(offset);
-            if (plainLen < 0)
-                fail(u"%1 states a negative uncompressed length (%2)"_s.arg(where).arg(plainLen));
-            if (packedLen < 0)
-                fail(u"%1 states a negative compressed length (%2)"_s.arg(where).arg(packedLen));
-            if (plainLen > MaxBlockSize)
-                fail(u"%1 states an uncompressed length of %2 bytes, above the limit of %3"_s.arg(where)
-                         .arg(plainLen)
-                         .arg(MaxBlockSize));
-            if (packedLen > maxCompressedBlock())
-                fail(u"%1 states a compressed length of %2 bytes, above the limit of %3"_s.arg(where)
-                         .arg(packedLen)
-                         .arg(maxCompressedBlock()));
-            s.in.resize(size_t(packedLen));
-            const qint64 data = readFully(in, s.in.data(), packedLen);
-            if (data < packedLen)
-                fail(u"Container is truncated: block %1 at offset %2 needs %3 bytes of compressed data "
-                     u"but only %4 remain"_s.arg(number)
-                         .arg(offset)
-                         .arg(packedLen)
-                         .arg(data));
-            s.inLen = packedLen;
-            s.outLen = plainLen;
-            s.number = number;
-            s.offset = offset;
-            consumed += HeaderSize + packedLen;
-            blocks = number;
-            return true;
+            try {
+                while (s.blocks.size() < MaxBlocksPerBatch && s.inUsed < BatchBytes &&
+                       (s.blocks.empty() || s.blocks.back().outStart + s.blocks.back().outLen < BatchBytes)) {
+                    if (!readBlock(s))
+                        break;
+                }
+            } catch (const ContainerError&) {
+                // Expand the blocks before the fault first; the fault surfaces on the next call.
+                if (s.blocks.empty())
+                    throw;
+                pendingError = std::current_exception();
+            }
+            return !s.blocks.empty();
         },
         [&](const Slot& s) {
-            writeAll(out, s.out.data(), s.outLen);
-            OutStreamSize += s.outLen;
-            processed += HeaderSize + s.inLen;
-            if (OnProgress)
-                OnProgress(processed, total);
+            writeAll(out, s.out.data(), s.outUsed);
+            for (const BlockSpan& b : s.blocks) {
+                OutStreamSize += b.outLen;
+                if (OnProgress)
+                    OnProgress(b.offset + HeaderSize + b.inLen, total);
+            }
         });
     InStreamSize = consumed;
 }

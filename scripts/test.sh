@@ -5,6 +5,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELLUMEX_TEST_BUILD_DIR:-$root/build-test}"
 "$root/scripts/install-deps.sh"
+# The database tests run on SQLite and on a throw-away PostgreSQL server.
+eval "$("$root/scripts/pg-test-server.sh" start)"
+trap '"$root/scripts/pg-test-server.sh" stop' EXIT
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVELLUMEX_WERROR=ON -DVELLUMEX_SANITIZE=ON -DVELLUMEX_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build"

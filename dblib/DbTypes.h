@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <stdexcept>
+#include <vector>
+
+// An error reported by the database or by the data layer's own checks. Its text is the one the
+// operations keep in ErrorMessage.
+class DbError : public std::runtime_error
+{
+public:
+    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A piece of SQL in the common dialect with "?" for every bound value, in order. Values are
+// never pasted into the text.
+struct BoundSql
+{
+    QString sql;
+    QVariantList params;
+
+    bool isEmpty() const { return sql.trimmed().isEmpty(); }
+};
+
+// The kind of value a result column carries, as the remote layer sends it.
+enum class DbColumnKind
+{
+    Integer,
+    Float,
+    Text,
+    Bool,
+};
+
+struct DbColumn
+{
+    QString name;
+    DbColumnKind kind = DbColumnKind::Text;
+};
+
+// A result read completely: column names and kinds, then the rows. Integers come as qint64, text as
+// QString, null as an invalid QVariant.
+struct DbResult
+{
+    std::vector<DbColumn> columns;
+    std::vector<QVariantList> rows;
+    qint64 rowsAffected = 0;
+
+    int columnIndex(const QString& name) const; // case-insensitive, -1 when absent
+};
+
+enum class DbBackendKind
+{
+    SQLite,
+    PostgreSQL,
+};
+
+// Where an archive database lives. For SQLite `database` is the file path; for PostgreSQL it is
+// the database name on the server at host:port.
+struct ConnectionParams
+{
+    DbBackendKind backend = DbBackendKind::SQLite;
+    QString database;
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+
+    QString describe() const; // for messages; never shows the password
+};
