@@ -24,7 +24,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int HeaderSize = 8;
-constexpr int MaxThreads = 256;
+constexpr int MaxThreads = 64;
 // Output to a socket or a process only drains while we wait for it; past this much pending data we
 // do, so a slow reader cannot make us buffer the whole container.
 constexpr qint64 MaxPendingWrite = qint64(4) << 20;
@@ -153,8 +153,9 @@ public:
         size_t at = 0;
         for (BlockSpan& b : slot.blocks) {
             unsigned char* header = slot.out.data() + at;
-            const size_t n = libdeflate_zlib_compress(m_compressor, slot.in.data() + b.inStart, size_t(b.inLen),
-                                                      header + HeaderSize, needed - at - HeaderSize);
+            const size_t n =
+                libdeflate_zlib_compress(m_compressor, slot.in.data() + b.inStart, size_t(b.inLen),
+                                         header + HeaderSize, needed - at - HeaderSize);
             if (n == 0 || n > size_t(INT32_MAX)) {
                 slot.error = "Compression of block " + std::to_string(b.number) + " failed";
                 return;
@@ -206,14 +207,14 @@ private:
         const libdeflate_result result =
             libdeflate_zlib_decompress_ex(m_decompressor, slot.in.data() + b.inStart, size_t(b.inLen),
                                           slot.out.data() + b.outStart, expected, &inUsed, &outUsed);
-        const std::string where =
-            "Container is corrupt: block " + std::to_string(b.number) + " at offset " + std::to_string(b.offset);
+        const std::string where = "Container is corrupt: block " + std::to_string(b.number) + " at offset " +
+                                  std::to_string(b.offset);
         switch (result) {
         case LIBDEFLATE_SUCCESS:
             break;
         case LIBDEFLATE_INSUFFICIENT_SPACE:
-            slot.error = where + " expands to more than the " + std::to_string(expected) +
-                         " bytes its header states";
+            slot.error =
+                where + " expands to more than the " + std::to_string(expected) + " bytes its header states";
             return false;
         default:
             slot.error = where + " does not hold a valid zlib stream";
@@ -235,12 +236,16 @@ private:
     libdeflate_decompressor* m_decompressor = nullptr;
 };
 
-// A fixed ring of slots served by worker threads. The calling thread owns a slot from the moment
-// wait() returns it until it submits it again, so the buffers need no locking of their own.
+// A fixed ring of slots served by worker threads: two batches per worker keep every worker busy
+// while the calling thread reads and writes, and bound the memory whatever the file size (about
+// 1 MB per slot, at most 3 MB when a hostile container claims the largest blocks). The calling
+// thread owns a slot from the moment wait() returns it until it submits it again, so the buffers
+// need no locking of their own.
 class BlockPool
 {
 public:
-    BlockPool(int threads, const WorkerFactory& factory) : m_slots(size_t(std::min(4 * threads, 4 * MaxThreads)))
+    BlockPool(int threads, const WorkerFactory& factory)
+        : m_slots(size_t(2 * threads + 2))
     {
         m_threads.reserve(size_t(threads));
         try {
@@ -287,7 +292,7 @@ private:
         try {
             worker = factory();
         } catch (const std::exception& e) {
-            setupError = std::string("Cannot set up a compression worker: ") + e.what();
+            setupError = std::string("Cannot set up a worker thread: ") + e.what();
         }
         for (;;) {
             Slot* s = nullptr;
@@ -342,8 +347,7 @@ private:
 // the input) and hands each finished batch to finish in input order. A fault the reader finds is
 // raised only once every block before it has been finished, so the first fault in the input is the
 // one reported whatever the thread count.
-template <typename ReadNext, typename Finish>
-void pump(BlockPool& pool, ReadNext&& readNext, Finish&& finish)
+template <typename ReadNext, typename Finish> void pump(BlockPool& pool, ReadNext&& readNext, Finish&& finish)
 {
     qint64 submitted = 0;
     qint64 finished = 0;
@@ -398,8 +402,7 @@ void runOnFiles(const QString& src, const QString& dst, const QString& verb, Run
         fail(u"Cannot write \"%1\": %2"_s.arg(dst, out.errorString()));
 }
 
-template <typename Method>
-bool runNoThrow(Method&& method, QString* error)
+template <typename Method> bool runNoThrow(Method&& method, QString* error)
 {
     try {
         method();
@@ -494,7 +497,8 @@ void TDGCompressor::DecompressStream(QIODevice& in, QIODevice& out)
         if (ended)
             return false;
         if (got < HeaderSize)
-            fail(u"Container is truncated: block %1 header at offset %2 is incomplete (%3 of %4 bytes)"_s.arg(number)
+            fail(u"Container is truncated: block %1 header at offset %2 is incomplete (%3 of %4 bytes)"_s
+                     .arg(number)
                      .arg(offset)
                      .arg(got)
                      .arg(HeaderSize));

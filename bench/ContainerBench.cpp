@@ -77,10 +77,9 @@ class BinarySource
 {
 public:
     BinarySource()
-        : m_it(u"/usr/bin"_s, QDir::Files | QDir::NoSymLinks), m_libs(u"/usr/lib"_s, QDir::Files | QDir::NoSymLinks,
-                                                                       QDirIterator::Subdirectories)
-    {
-    }
+        : m_it(u"/usr/bin"_s, QDir::Files | QDir::NoSymLinks),
+          m_libs(u"/usr/lib"_s, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories)
+    {}
 
     QByteArray next(qint64 size)
     {
@@ -259,19 +258,21 @@ int main(int argc, char** argv)
     const double unpackSpeedup = gzUnpack / tdgUnpack;
     const double sizeRatio = double(tdgSize) / double(gzSize);
 
-    std::printf("threads: %d, runs per step: %d (fastest kept), input %lld bytes\n\n", compressor.threadCount(),
-                options.repeat, static_cast<long long>(size));
+    std::printf("threads: %d, runs per step: %d (fastest kept), input %lld bytes\n\n",
+                compressor.threadCount(), options.repeat, static_cast<long long>(size));
     std::printf("%-22s %10s %10s %14s %8s\n", "", "pack MB/s", "unpack MB/s", "packed bytes", "of input");
-    std::printf("%-22s %10.1f %10.1f %14lld %7.2f%%\n", "TDGCompressor", mbps(size, tdgPack), mbps(size, tdgUnpack),
-                static_cast<long long>(tdgSize), 100.0 * double(tdgSize) / double(size));
-    std::printf("%-22s %10.1f %10.1f %14lld %7.2f%%\n", "gzip -6 / gzip -d", mbps(size, gzPack), mbps(size, gzUnpack),
-                static_cast<long long>(gzSize), 100.0 * double(gzSize) / double(size));
+    std::printf("%-22s %10.1f %10.1f %14lld %7.2f%%\n", "TDGCompressor", mbps(size, tdgPack),
+                mbps(size, tdgUnpack), static_cast<long long>(tdgSize),
+                100.0 * double(tdgSize) / double(size));
+    std::printf("%-22s %10.1f %10.1f %14lld %7.2f%%\n", "gzip -6 / gzip -d", mbps(size, gzPack),
+                mbps(size, gzUnpack), static_cast<long long>(gzSize), 100.0 * double(gzSize) / double(size));
     std::printf("\ncompression speed: %.2fx gzip -6 (target >= 4x)   %s\n", packSpeedup,
                 packSpeedup >= 4 ? "met" : "MISSED");
     std::printf("compressed size:   %.4f of gzip -6 (target <= 1.05) %s\n", sizeRatio,
                 sizeRatio <= 1.05 ? "met" : "MISSED");
     std::printf("expansion speed:   %.2fx gzip -d (target >= 3x)   %s\n", unpackSpeedup,
                 unpackSpeedup >= 3 ? "met" : "MISSED");
-    std::printf("round trips intact: container %s, gzip %s\n", tdgIntact ? "yes" : "NO", gzIntact ? "yes" : "NO");
+    std::printf("round trips intact: container %s, gzip %s\n", tdgIntact ? "yes" : "NO",
+                gzIntact ? "yes" : "NO");
     return tdgIntact && gzIntact ? 0 : 1;
 }

@@ -11,8 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 SqlFilterError::SqlFilterError(const QString& message, int position)
     : std::runtime_error(message.toStdString()), m_position(position)
-{
-}
+{}
 
 namespace {
 
@@ -44,29 +43,29 @@ bool isDocIdColumn(const ColumnDef& column)
 const QSet<QString>& foreignKeywords()
 {
     static const QSet<QString> words = {
-        u"ALL"_s,       u"ALTER"_s,     u"ANY"_s,       u"AS"_s,         u"ATTACH"_s,    u"BACKUP"_s,
-        u"BEGIN"_s,     u"BULK"_s,      u"CASE"_s,      u"CAST"_s,       u"COLLATE"_s,   u"COMMIT"_s,
-        u"CONVERT"_s,   u"COPY"_s,      u"CREATE"_s,    u"CROSS"_s,      u"DBCC"_s,      u"DECLARE"_s,
-        u"DELETE"_s,    u"DENY"_s,      u"DETACH"_s,    u"DISTINCT"_s,   u"DROP"_s,      u"ELSE"_s,
-        u"END"_s,       u"ESCAPE"_s,    u"EXCEPT"_s,    u"EXEC"_s,       u"EXECUTE"_s,   u"EXISTS"_s,
-        u"FALSE"_s,     u"FETCH"_s,     u"FULL"_s,      u"GLOB"_s,       u"GOTO"_s,      u"GRANT"_s,
-        u"GROUP"_s,     u"HAVING"_s,    u"IF"_s,        u"INNER"_s,      u"INSERT"_s,    u"INTERSECT"_s,
-        u"INTO"_s,      u"ISNULL"_s,    u"JOIN"_s,      u"KILL"_s,       u"LEFT"_s,      u"LIMIT"_s,
-        u"MATCH"_s,     u"MERGE"_s,     u"NOTNULL"_s,   u"OFFSET"_s,     u"ON"_s,        u"OPENQUERY"_s,
-        u"OPENROWSET"_s, u"OUTER"_s,    u"PRAGMA"_s,    u"PRINT"_s,      u"REGEXP"_s,    u"REPLACE"_s,
-        u"RESTORE"_s,   u"RETURNING"_s, u"REVOKE"_s,    u"RIGHT"_s,      u"ROLLBACK"_s,  u"SET"_s,
-        u"SHUTDOWN"_s,  u"SOME"_s,      u"THEN"_s,      u"TOP"_s,        u"TRUE"_s,      u"TRUNCATE"_s,
-        u"UNION"_s,     u"UPDATE"_s,    u"USE"_s,       u"VACUUM"_s,     u"VALUES"_s,    u"WAITFOR"_s,
-        u"WHEN"_s,      u"WHILE"_s,     u"WITH"_s,
+        u"ALL"_s,        u"ALTER"_s,     u"ANY"_s,     u"AS"_s,       u"ATTACH"_s,   u"BACKUP"_s,
+        u"BEGIN"_s,      u"BULK"_s,      u"CASE"_s,    u"CAST"_s,     u"COLLATE"_s,  u"COMMIT"_s,
+        u"CONVERT"_s,    u"COPY"_s,      u"CREATE"_s,  u"CROSS"_s,    u"DBCC"_s,     u"DECLARE"_s,
+        u"DELETE"_s,     u"DENY"_s,      u"DETACH"_s,  u"DISTINCT"_s, u"DROP"_s,     u"ELSE"_s,
+        u"END"_s,        u"ESCAPE"_s,    u"EXCEPT"_s,  u"EXEC"_s,     u"EXECUTE"_s,  u"EXISTS"_s,
+        u"FALSE"_s,      u"FETCH"_s,     u"FULL"_s,    u"GLOB"_s,     u"GOTO"_s,     u"GRANT"_s,
+        u"GROUP"_s,      u"HAVING"_s,    u"IF"_s,      u"INNER"_s,    u"INSERT"_s,   u"INTERSECT"_s,
+        u"INTO"_s,       u"ISNULL"_s,    u"JOIN"_s,    u"KILL"_s,     u"LEFT"_s,     u"LIMIT"_s,
+        u"MATCH"_s,      u"MERGE"_s,     u"NOTNULL"_s, u"OFFSET"_s,   u"ON"_s,       u"OPENQUERY"_s,
+        u"OPENROWSET"_s, u"OUTER"_s,     u"PRAGMA"_s,  u"PRINT"_s,    u"REGEXP"_s,   u"REPLACE"_s,
+        u"RESTORE"_s,    u"RETURNING"_s, u"REVOKE"_s,  u"RIGHT"_s,    u"ROLLBACK"_s, u"SET"_s,
+        u"SHUTDOWN"_s,   u"SOME"_s,      u"THEN"_s,    u"TOP"_s,      u"TRUE"_s,     u"TRUNCATE"_s,
+        u"UNION"_s,      u"UPDATE"_s,    u"USE"_s,     u"VACUUM"_s,   u"VALUES"_s,   u"WAITFOR"_s,
+        u"WHEN"_s,       u"WHILE"_s,     u"WITH"_s,
     };
     return words;
 }
 
 const QSet<QString>& grammarKeywords()
 {
-    static const QSet<QString> words = {u"AND"_s,  u"ASC"_s,  u"BETWEEN"_s, u"BY"_s,    u"DESC"_s,
-                                        u"FROM"_s, u"IN"_s,   u"IS"_s,      u"LIKE"_s,  u"NOT"_s,
-                                        u"NULL"_s, u"OR"_s,   u"ORDER"_s,   u"SELECT"_s, u"WHERE"_s};
+    static const QSet<QString> words = {u"AND"_s,  u"ASC"_s, u"BETWEEN"_s, u"BY"_s,     u"DESC"_s,
+                                        u"FROM"_s, u"IN"_s,  u"IS"_s,      u"LIKE"_s,   u"NOT"_s,
+                                        u"NULL"_s, u"OR"_s,  u"ORDER"_s,   u"SELECT"_s, u"WHERE"_s};
     return words;
 }
 
@@ -80,6 +79,7 @@ enum class Tok
     Symbol, // ( ) , . + - and the comparison operators
 };
 
+// One lexical unit of the fragment.
 struct Token
 {
     Tok type = Tok::End;
@@ -161,7 +161,8 @@ std::vector<Token> tokenize(const QString& text)
                 fail(u"character "_s + quoted(QString(c)) + u" is not allowed"_s, pos);
             while (i < n && text[i].unicode() >= u'0' && text[i].unicode() <= u'9')
                 ++i;
-            if (i + 1 < n && text[i] == u'.' && text[i + 1].unicode() >= u'0' && text[i + 1].unicode() <= u'9') {
+            if (i + 1 < n && text[i] == u'.' && text[i + 1].unicode() >= u'0' &&
+                text[i + 1].unicode() <= u'9') {
                 ++i;
                 while (i < n && text[i].unicode() >= u'0' && text[i].unicode() <= u'9')
                     ++i;
@@ -204,10 +205,7 @@ std::vector<Token> tokenize(const QString& text)
                      pos);
             }
         }
-        if (t.type != Tok::Symbol || t.text.isEmpty())
-            t.source = text.mid(start, i - start);
-        else
-            t.source = t.text;
+        t.source = text.mid(start, i - start);
         tokens.push_back(std::move(t));
     }
     Token end;
@@ -224,6 +222,7 @@ struct BoundTable
     const TableDef* table = nullptr;
 };
 
+// A column resolved against the scope: rendered as qualifier.column with the schema's spelling.
 struct ColumnRef
 {
     QString qualifier;
@@ -237,7 +236,7 @@ struct Operand
     int pos = 0;
     QString source;
     std::optional<ColumnRef> column;
-    bool isText = false; // literal written as text
+    bool isText = false;  // literal written as text
     QString signedSource; // number literal with its sign, as written
     QVariant value;       // literal as written: qint64, double or QString
     QVariant bound;       // literal as bound
@@ -248,6 +247,7 @@ struct Operand
 struct Node;
 using NodePtr = std::unique_ptr<Node>;
 
+// The condition tree. Names and types are already checked when a node exists.
 struct Node
 {
     enum class Kind
@@ -272,13 +272,14 @@ struct Node
     ColumnRef selected; // InSelect: the sub-select's column; its WHERE is children[0] when present
 };
 
+// Recursive descent over the tokens. Names are resolved and literals typed as they are read, so
+// every refusal points at the token that caused it.
 class Parser
 {
 public:
     Parser(const QString& text, std::vector<BoundTable> scope)
         : m_tokens(tokenize(text)), m_outer(std::move(scope)), m_scope(&m_outer)
-    {
-    }
+    {}
 
     const Token& peek(int ahead = 0) const
     {
@@ -298,7 +299,10 @@ public:
         ++m_at;
         return true;
     }
-    bool isSymbol(const Token& t, QStringView symbol) const { return t.type == Tok::Symbol && t.text == symbol; }
+    bool isSymbol(const Token& t, QStringView symbol) const
+    {
+        return t.type == Tok::Symbol && t.text == symbol;
+    }
     bool acceptSymbol(QStringView symbol)
     {
         if (!isSymbol(peek(), symbol))
@@ -371,8 +375,7 @@ public:
         return parseChain(Node::Kind::And, std::move(left), u"AND", [this] { return parseNot(); });
     }
 
-    template <typename Next>
-    NodePtr parseChain(Node::Kind kind, NodePtr first, QStringView word, Next next)
+    template <typename Next> NodePtr parseChain(Node::Kind kind, NodePtr first, QStringView word, Next next)
     {
         auto chain = std::make_unique<Node>();
         chain->kind = kind;
@@ -670,7 +673,8 @@ public:
             }
             if (!ref.table) {
                 if (FindArchiveTable(qualifier->text))
-                    fail(u"table "_s + quoted(qualifier->source) + u" is not part of this query"_s, qualifier->pos);
+                    fail(u"table "_s + quoted(qualifier->source) + u" is not part of this query"_s,
+                         qualifier->pos);
                 fail(u"unknown table or alias "_s + quoted(qualifier->source), qualifier->pos);
             }
             ref.column = ref.table->column(name.text);
@@ -691,8 +695,8 @@ public:
             if (owners.isEmpty())
                 fail(u"unknown column "_s + quoted(name.source), name.pos);
             if (owners.size() > 1)
-                fail(u"ambiguous column "_s + quoted(name.source) + u": name its table ("_s + owners.join(u", "_s) +
-                         u")"_s,
+                fail(u"ambiguous column "_s + quoted(name.source) + u": name its table ("_s +
+                         owners.join(u", "_s) + u")"_s,
                      name.pos);
         }
         if (isHiddenColumn(*ref.table, *ref.column))
@@ -732,7 +736,8 @@ public:
         } else if (rhs.isColumn()) {
             bindTo(lhs, *rhs.column);
         } else {
-            fail(u"a comparison needs a column on one side: "_s + quoted(lhs.source + op.source + rhs.source), op.pos);
+            fail(u"a comparison needs a column on one side: "_s + quoted(lhs.source + op.source + rhs.source),
+                 op.pos);
         }
     }
 
@@ -777,6 +782,7 @@ public:
     const std::vector<BoundTable>* m_scope;
 };
 
+// Writes the tree in the common dialect, collecting the bound values in the order of their "?".
 class Renderer
 {
 public:
@@ -865,8 +871,8 @@ QList<PinnedColumn> pinnedColumns(const Node& root)
                 values << value.bound;
         }
         if (column)
-            pinned.append({column->column->qualifier, column->column->table->name, column->column->column->name,
-                           values});
+            pinned.append({column->column->qualifier, column->column->table->name,
+                           column->column->column->name, values});
     };
     if (root.kind == Node::Kind::And) {
         for (const NodePtr& child : root.children)
@@ -907,7 +913,8 @@ QString bareName(const QString& text, const QString& what)
 RenderedFilter ParseFilter(FilterKind kind, const QString& text, const FilterScope& scope)
 {
     if (text.size() > kMaxFilterLength)
-        throw SqlFilterError(u"the filter is longer than "_s + QString::number(kMaxFilterLength) + u" characters"_s);
+        throw SqlFilterError(u"the filter is longer than "_s + QString::number(kMaxFilterLength) +
+                             u" characters"_s);
 
     Parser parser(text, bindScope(scope));
     RenderedFilter result;

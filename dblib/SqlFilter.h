@@ -44,7 +44,9 @@ enum class FilterKind
 // as in "secUsers as Sec1".
 struct ScopeTable
 {
-    ScopeTable(QString tableName, QString aliasName = {}) : table(std::move(tableName)), alias(std::move(aliasName)) {}
+    ScopeTable(QString tableName, QString aliasName = {})
+        : table(std::move(tableName)), alias(std::move(aliasName))
+    {}
 
     QString table;
     QString alias;
@@ -62,9 +64,9 @@ struct FilterScope
 // has one of `values` in that column. Services use it to check whose folder or log is asked for.
 struct PinnedColumn
 {
-    QString qualifier; // table name or alias, as rendered
-    QString table;     // the schema table behind the qualifier
-    QString column;    // schema spelling
+    QString qualifier;      // table name or alias, as rendered
+    QString table;          // the schema table behind the qualifier
+    QString column;         // schema spelling
     QList<QVariant> values; // as bound; text is compared folded
 };
 

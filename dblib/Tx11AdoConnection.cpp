@@ -270,8 +270,7 @@ QVariant Tx11AdoConnection::GetNextID(const QString& table, const QString& field
     try {
         const TableDef& def = requireTable(table);
         const ColumnDef& column = requireColumn(def, field);
-        if (m_backend->inTransaction())
-            m_backend->lockForIds(def.name);
+        lockForKeys(def.name);
         const DbResult r = m_backend->execute(u"SELECT MAX("_s + column.name + u") FROM "_s + def.name + u' ' +
                                                   WhereClause(criteria),
                                               criteria.params);
@@ -415,6 +414,12 @@ void Tx11AdoConnection::Refresh()
 bool Tx11AdoConnection::inTransaction() const
 {
     return m_backend && m_backend->inTransaction();
+}
+
+void Tx11AdoConnection::lockForKeys(const QString& table)
+{
+    if (Connected() && m_backend->inTransaction())
+        m_backend->lockForIds(requireTable(table).name);
 }
 
 bool Tx11AdoConnection::Transaction(const std::function<void()>& work)

@@ -94,6 +94,9 @@ public:
     // false. Any other exception rolls back and propagates. Nested calls join the outer one.
     bool Transaction(const std::function<void()>& work);
     bool inTransaction() const;
+    // Inside a Transaction: keeps other writers off the table's keys until the transaction ends,
+    // for "largest plus one" values taken by the caller. Throws DbError.
+    void lockForKeys(const QString& table);
 
     // Runs one statement and returns its rows; throws DbError. For the layer's own modules.
     DbResult query(const QString& sql, const QVariantList& params = {});

@@ -49,7 +49,8 @@ QByteArray compress(const QByteArray& plain, int bufferSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray container = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArray container =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QByteArray plain;
     if (!expand(container, plain))
         return 0;

@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const TzSecUserInfo record = StringToRec(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const TzSecUserInfo record =
+        StringToRec(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
     const QString text = RecToString(record);
     const TzSecUserInfo reread = StringToRec(text);
     if (!(reread == record) || RecToString(reread) != text)

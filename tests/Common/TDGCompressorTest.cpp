@@ -20,7 +20,8 @@ using namespace Qt::Literals::StringLiterals;
 // Keeps failure output short: a size and the first bytes instead of a raw object dump.
 static void PrintTo(const QByteArray& bytes, std::ostream* os)
 {
-    *os << bytes.size() << " bytes [" << bytes.left(16).toHex(' ').toStdString() << (bytes.size() > 16 ? " ...]" : "]");
+    *os << bytes.size() << " bytes [" << bytes.left(16).toHex(' ').toStdString()
+        << (bytes.size() > 16 ? " ...]" : "]");
 }
 
 namespace {
@@ -301,11 +302,12 @@ TEST_P(TDGCompressorRoundTrip, SameBytesForAnyThreadCountAndZlibAgrees)
 
 INSTANTIATE_TEST_SUITE_P(
     Data, TDGCompressorRoundTrip,
-    ::testing::Values(RoundTripCase{"RandomOneByte", [](qsizetype n) { return randomBytes(n, 1); }, 1},
-                      RoundTripCase{"RandomJustUnderABlock", [](qsizetype n) { return randomBytes(n, 2); }, Block - 1},
-                      RoundTripCase{"RandomSeveralBlocks", [](qsizetype n) { return randomBytes(n, 3); }, 9 * Block + 3},
-                      RoundTripCase{"TextTwoMegabytes", [](qsizetype n) { return textBytes(n); }, 2'000'123},
-                      RoundTripCase{"Zeros", [](qsizetype n) { return QByteArray(n, '\0'); }, 300'000}),
+    ::testing::Values(
+        RoundTripCase{"RandomOneByte", [](qsizetype n) { return randomBytes(n, 1); }, 1},
+        RoundTripCase{"RandomJustUnderABlock", [](qsizetype n) { return randomBytes(n, 2); }, Block - 1},
+        RoundTripCase{"RandomSeveralBlocks", [](qsizetype n) { return randomBytes(n, 3); }, 9 * Block + 3},
+        RoundTripCase{"TextTwoMegabytes", [](qsizetype n) { return textBytes(n); }, 2'000'123},
+        RoundTripCase{"Zeros", [](qsizetype n) { return QByteArray(n, '\0'); }, 300'000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TDGCompressorBlocks, IncompressibleBlocksMayGrowPastTheBlockSize)
@@ -340,7 +342,8 @@ TEST_P(TDGCompressorForeign, ContainerWrittenWithZlibExpands)
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, TDGCompressorForeign,
-                         ::testing::Values(ForeignCase{6, Block}, ForeignCase{0, Block}, ForeignCase{9, 4096}));
+                         ::testing::Values(ForeignCase{6, Block}, ForeignCase{0, Block},
+                                           ForeignCase{9, 4096}));
 
 // --- streams ------------------------------------------------------------------------------------
 
@@ -354,7 +357,9 @@ TEST(TDGCompressorStreams, SequentialInputDeliveredInSmallPieces)
     container.open(QIODevice::WriteOnly);
     TDGCompressor compressor;
     std::vector<qint64> totals;
-    compressor.OnProgress = [&](qint64, qint64 total) { totals.push_back(total); };
+    compressor.OnProgress = [&](qint64, qint64 total) {
+        totals.push_back(total);
+    };
     compressor.CompressStream(pipedPlain, container);
     EXPECT_EQ(container.data(), expected);
     EXPECT_EQ(totals, std::vector<qint64>(4, -1)) << "size of a pipe is unknown";
@@ -378,7 +383,9 @@ TEST(TDGCompressorStreams, CompressionStartsAtTheCurrentPosition)
     out.open(QIODevice::WriteOnly);
     TDGCompressor compressor;
     qint64 lastTotal = 0;
-    compressor.OnProgress = [&](qint64, qint64 total) { lastTotal = total; };
+    compressor.OnProgress = [&](qint64, qint64 total) {
+        lastTotal = total;
+    };
     compressor.CompressStream(in, out);
     EXPECT_EQ(lastTotal, plain.size() - 100);
     EXPECT_EQ(expandBytes(out.data()), plain.mid(100));
@@ -395,7 +402,9 @@ TEST(TDGCompressorStreams, ProgressAfterEveryBlockInOrder)
     TDGCompressor compressor;
     compressor.setThreadCount(4);
     std::vector<std::pair<qint64, qint64>> calls;
-    compressor.OnProgress = [&](qint64 done, qint64 total) { calls.emplace_back(done, total); };
+    compressor.OnProgress = [&](qint64 done, qint64 total) {
+        calls.emplace_back(done, total);
+    };
     compressor.CompressStream(in, container);
 
     const qint64 n = plain.size();
@@ -531,32 +540,40 @@ const auto garbage = [](QByteArray& c, const std::vector<BlockView>& b) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TDGCompressorDamaged,
     ::testing::Values(
-        DamageCase{"HeaderCutShort", [](QByteArray& c, const auto&) { c += le32(100) + "\x10"; },
+        DamageCase{"HeaderCutShort",
+                   [](QByteArray& c, const auto&) { c += le32(100) + "\x10"; },
                    {"truncated: block 5 header"}},
-        DamageCase{"OnlyPartOfTheFirstHeader", [](QByteArray& c, const auto&) { c.truncate(3); },
+        DamageCase{"OnlyPartOfTheFirstHeader",
+                   [](QByteArray& c, const auto&) { c.truncate(3); },
                    {"truncated: block 1 header at offset 0"}},
-        DamageCase{"LastBlockCutShort", [](QByteArray& c, const auto&) { c.chop(10); },
-                   {"truncated: block 4"}},
-        DamageCase{"HeaderWithoutData", [](QByteArray& c, const auto& b) { c.truncate(b[2].offset + 8); },
+        DamageCase{
+            "LastBlockCutShort", [](QByteArray& c, const auto&) { c.chop(10); }, {"truncated: block 4"}},
+        DamageCase{"HeaderWithoutData",
+                   [](QByteArray& c, const auto& b) { c.truncate(b[2].offset + 8); },
                    {"truncated: block 3"}},
-        DamageCase{"NegativeUncompressedLength", [](QByteArray& c, const auto&) { setLe32(c, 0, -1); },
+        DamageCase{"NegativeUncompressedLength",
+                   [](QByteArray& c, const auto&) { setLe32(c, 0, -1); },
                    {"block 1 at offset 0 states a negative uncompressed length"}},
         DamageCase{"NegativeCompressedLength",
                    [](QByteArray& c, const auto& b) { setLe32(c, b[1].offset + 4, -5); },
                    {"block 2 at offset", "negative compressed length (-5)"}},
-        DamageCase{"HugeUncompressedLength", [](QByteArray& c, const auto&) { setLe32(c, 0, INT32_MAX); },
+        DamageCase{"HugeUncompressedLength",
+                   [](QByteArray& c, const auto&) { setLe32(c, 0, INT32_MAX); },
                    {"uncompressed length of 2147483647 bytes, above the limit"}},
         DamageCase{"UncompressedLengthJustAboveTheLimit",
                    [](QByteArray& c, const auto&) { setLe32(c, 0, TDGCompressor::MaxBlockSize + 1); },
                    {"above the limit"}},
-        DamageCase{"HugeCompressedLength", [](QByteArray& c, const auto&) { setLe32(c, 4, INT32_MAX); },
+        DamageCase{"HugeCompressedLength",
+                   [](QByteArray& c, const auto&) { setLe32(c, 4, INT32_MAX); },
                    {"compressed length of 2147483647 bytes, above the limit"}},
-        DamageCase{"GarbageInsteadOfZlib", garbage, {"block 2 at offset", "does not hold a valid zlib stream"}},
+        DamageCase{
+            "GarbageInsteadOfZlib", garbage, {"block 2 at offset", "does not hold a valid zlib stream"}},
         DamageCase{"BrokenChecksum",
                    [](QByteArray& c, const auto& b) { c[b[0].offset + 8 + b[0].packedLen - 1] ^= 0x01; },
                    {"valid zlib stream"}},
         DamageCase{"EmptyCompressedData",
-                   [](QByteArray& c, const auto&) { c = le32(10) + le32(0) + c; }, {"valid zlib stream"}},
+                   [](QByteArray& c, const auto&) { c = le32(10) + le32(0) + c; },
+                   {"valid zlib stream"}},
         DamageCase{"UncompressedLengthTooLarge",
                    [](QByteArray& c, const auto& b) { setLe32(c, b[3].offset, b[3].plainLen + 1); },
                    {"expands to 500 bytes but its header states 501"}},

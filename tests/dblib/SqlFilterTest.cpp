@@ -113,8 +113,9 @@ void expectAccepted(const std::vector<Accepted>& cases)
 }
 
 const QString kTail = u"SecFolderDoc.User_id IN (?, ?)"_s;
-const QString kFieldSubSelect = u"Doc_Store.Doc_id IN (SELECT VellumexInfo.Doc_id FROM VellumexInfo WHERE "
-                                u"vx_fold(VellumexInfo.Field_data) LIKE vx_fold(?) AND VellumexInfo.Field_id = ?)"_s;
+const QString kFieldSubSelect =
+    u"Doc_Store.Doc_id IN (SELECT VellumexInfo.Doc_id FROM VellumexInfo WHERE "
+    u"vx_fold(VellumexInfo.Field_data) LIKE vx_fold(?) AND VellumexInfo.Field_id = ?)"_s;
 
 } // namespace
 
@@ -122,19 +123,35 @@ const QString kFieldSubSelect = u"Doc_Store.Doc_id IN (SELECT VellumexInfo.Doc_i
 TEST(SqlFilter, ClientTexts)
 {
     expectAccepted({
-        {"DocList folder", FilterKind::Condition, docList(), u"(Doc_Store.Folder_id =5)"_s,
-         u"Doc_Store.Folder_id = ?"_s, {I(5)}},
-        {"DocList folder not viewable", FilterKind::Condition, docList(), u"(Doc_Store.Folder_id =-1)"_s,
-         u"Doc_Store.Folder_id = ?"_s, {I(-1)}},
-        {"search: keywords and folder", FilterKind::WhereClause, docSearch(),
+        {"DocList folder",
+         FilterKind::Condition,
+         docList(),
+         u"(Doc_Store.Folder_id =5)"_s,
+         u"Doc_Store.Folder_id = ?"_s,
+         {I(5)}},
+        {"DocList folder not viewable",
+         FilterKind::Condition,
+         docList(),
+         u"(Doc_Store.Folder_id =-1)"_s,
+         u"Doc_Store.Folder_id = ?"_s,
+         {I(-1)}},
+        {"search: keywords and folder",
+         FilterKind::WhereClause,
+         docSearch(),
          u"Where (  [Keywords].[Keyword] in ('alpha' ,'beta' )And([Doc_Store].[Folder_ID] =12 ))"
          u"And(\tSecFolderDoc.User_Id in (5,1))"_s,
-         u"WHERE vx_fold(Keywords.Keyword) IN (vx_fold(?), vx_fold(?)) AND Doc_Store.Folder_id = ? AND "_s + kTail,
+         u"WHERE vx_fold(Keywords.Keyword) IN (vx_fold(?), vx_fold(?)) AND Doc_Store.Folder_id = ? AND "_s +
+             kTail,
          {S(u"alpha"_s), S(u"beta"_s), I(12), I(5), I(1)}},
-        {"search: folder only", FilterKind::WhereClause, docSearch(),
+        {"search: folder only",
+         FilterKind::WhereClause,
+         docSearch(),
          u"Where ( ([Doc_Store].[Folder_ID] =12 ))And(\tSecFolderDoc.User_Id in (5,1))"_s,
-         u"WHERE Doc_Store.Folder_id = ? AND "_s + kTail, {I(12), I(5), I(1)}},
-        {"search: every criterion of the second half", FilterKind::WhereClause, docSearch(),
+         u"WHERE Doc_Store.Folder_id = ? AND "_s + kTail,
+         {I(12), I(5), I(1)}},
+        {"search: every criterion of the second half",
+         FilterKind::WhereClause,
+         docSearch(),
          u"Where ( (Doc_Store.Doc_Id in (  select VellumexInfo.Doc_ID from  [VellumexInfo]  where "
          u"(([VellumexInfo].[Field_data] like 'Cai%' ) and ([VellumexInfo].[Field_id] =6))))"
          u"and (Doc_Store.Doc_Id in (  select VellumexInfo.Doc_ID from  [VellumexInfo]  where "
@@ -149,69 +166,135 @@ TEST(SqlFilter, ClientTexts)
              u"Doc_Store.Status_date = ? AND Doc_Store.Doc_id IN (SELECT Doc_Ver.Doc_id FROM Doc_Ver WHERE "
              u"Doc_Ver.Date_in = ?) AND Doc_Store.Status_id = ? AND Doc_Store.Locked = ? AND "_s +
              kTail,
-         {S(u"Cai%"_s), I(6), S(u"True"_s), I(26), S(u"rep%2024%"_s), I(2), I(20240315), I(20240301), I(1), I(0),
-          I(5), I(1)}},
-        {"search: both halves, first forms", FilterKind::WhereClause, docSearch(),
+         {S(u"Cai%"_s), I(6), S(u"True"_s), I(26), S(u"rep%2024%"_s), I(2), I(20240315), I(20240301), I(1),
+          I(0), I(5), I(1)}},
+        {"search: both halves, first forms",
+         FilterKind::WhereClause,
+         docSearch(),
          u"Where (  [Keywords].[Keyword] in ('invoice' ) ) and (  ([Doc_Store].[Class_id] =3 )"
          u"And([Doc_Store].[Status_id]=0)And([Doc_Store].[Locked]=1))And(\tSecFolderDoc.User_Id in (7,3))"_s,
          u"WHERE vx_fold(Keywords.Keyword) IN (vx_fold(?)) AND Doc_Store.Class_id = ? AND "
          u"Doc_Store.Status_id = ? AND Doc_Store.Locked = ? AND "_s +
              kTail,
          {S(u"invoice"_s), I(3), I(0), I(1), I(7), I(3)}},
-        {"search: check-in date first", FilterKind::WhereClause, docSearch(),
+        {"search: check-in date first",
+         FilterKind::WhereClause,
+         docSearch(),
          u"Where (([Doc_Store].[Doc_id] in ( select [Doc_Ver].[Doc_id]  From   [Doc_Ver] where  "
          u"[Doc_Ver].[Date_in]=20240301))And([Doc_Store].[Status_id]=0))And(\tSecFolderDoc.User_Id in(5,1))"_s,
          u"WHERE Doc_Store.Doc_id IN (SELECT Doc_Ver.Doc_id FROM Doc_Ver WHERE Doc_Ver.Date_in = ?) AND "
          u"Doc_Store.Status_id = ? AND "_s +
              kTail,
          {I(20240301), I(0), I(5), I(1)}},
-        {"search: quote and Arabic in values", FilterKind::WhereClause, docSearch(),
+        {"search: quote and Arabic in values",
+         FilterKind::WhereClause,
+         docSearch(),
          u"Where (  [Keywords].[Keyword] in ('مدرسه' ,'O''Brien' ) ) and ( ([Doc_Store].[Doc_name] like "
          u"'تقرير ''سنوي''%' ))And(\tSecFolderDoc.User_Id in (5,1))"_s,
          u"WHERE vx_fold(Keywords.Keyword) IN (vx_fold(?), vx_fold(?)) AND "
          u"vx_fold(Doc_Store.Doc_name) LIKE vx_fold(?) AND "_s +
              kTail,
          {S(u"مدرسه"_s), S(u"O'Brien"_s), S(u"تقرير 'سنوي'%"_s), I(5), I(1)}},
-        {"log viewer, both dates", FilterKind::WhereClause, userLog(),
+        {"log viewer, both dates",
+         FilterKind::WhereClause,
+         userLog(),
          u"Where ([secLog].[User_id] =5)and ([secLog].[Log_Date] >=20240101)and ([secLog].[Log_Date] <=20241231)"_s,
          u"WHERE secLog.User_id = ? AND secLog.Log_date >= ? AND secLog.Log_date <= ?"_s,
          {I(5), I(20240101), I(20241231)}},
-        {"log viewer, no dates", FilterKind::WhereClause, userLog(), u"Where ([secLog].[User_id] =5)"_s,
-         u"WHERE secLog.User_id = ?"_s, {I(5)}},
-        {"user dialog", FilterKind::WhereClause, secUser(), u" Where User_ID=5"_s, u"WHERE secUsers.User_id = ?"_s,
+        {"log viewer, no dates",
+         FilterKind::WhereClause,
+         userLog(),
+         u"Where ([secLog].[User_id] =5)"_s,
+         u"WHERE secLog.User_id = ?"_s,
          {I(5)}},
-        {"user tree", FilterKind::WhereClause, secUser(), u" Where User_ID>0"_s, u"WHERE secUsers.User_id > ?"_s,
+        {"user dialog",
+         FilterKind::WhereClause,
+         secUser(),
+         u" Where User_ID=5"_s,
+         u"WHERE secUsers.User_id = ?"_s,
+         {I(5)}},
+        {"user tree",
+         FilterKind::WhereClause,
+         secUser(),
+         u" Where User_ID>0"_s,
+         u"WHERE secUsers.User_id > ?"_s,
          {I(0)}},
-        {"history", FilterKind::Condition, docHis(), u" [Doc_Ver].[Doc_id] =7"_s, u"Doc_Ver.Doc_id = ?"_s, {I(7)}},
-        {"relations", FilterKind::WhereClause, docRelationship(), u" where ([Doc_RelationShips].[Doc_id]=7)"_s,
-         u"WHERE Doc_RelationShips.Doc_id = ?"_s, {I(7)}},
-        {"class fields of one class", FilterKind::ComparisonTail, classData(), u"=3"_s,
-         u"ClassFields.Class_id = ?"_s, {I(3)}},
-        {"class fields, blank", FilterKind::ComparisonTail, classData(), u"= 3"_s, u"ClassFields.Class_id = ?"_s,
+        {"history",
+         FilterKind::Condition,
+         docHis(),
+         u" [Doc_Ver].[Doc_id] =7"_s,
+         u"Doc_Ver.Doc_id = ?"_s,
+         {I(7)}},
+        {"relations",
+         FilterKind::WhereClause,
+         docRelationship(),
+         u" where ([Doc_RelationShips].[Doc_id]=7)"_s,
+         u"WHERE Doc_RelationShips.Doc_id = ?"_s,
+         {I(7)}},
+        {"class fields of one class",
+         FilterKind::ComparisonTail,
+         classData(),
+         u"=3"_s,
+         u"ClassFields.Class_id = ?"_s,
          {I(3)}},
-        {"class fields of several classes", FilterKind::ComparisonTail, classData(), u"in (1,2)"_s,
-         u"ClassFields.Class_id IN (?, ?)"_s, {I(1), I(2)}},
-        {"folder assignments", FilterKind::Condition, secFolderDoc(), u"  Folder_ID=3"_s,
-         u"SecFolderDoc.Folder_ID = ?"_s, {I(3)}},
-        {"folder report", FilterKind::ConditionWithOrder, folderDetails(),
+        {"class fields, blank",
+         FilterKind::ComparisonTail,
+         classData(),
+         u"= 3"_s,
+         u"ClassFields.Class_id = ?"_s,
+         {I(3)}},
+        {"class fields of several classes",
+         FilterKind::ComparisonTail,
+         classData(),
+         u"in (1,2)"_s,
+         u"ClassFields.Class_id IN (?, ?)"_s,
+         {I(1), I(2)}},
+        {"folder assignments",
+         FilterKind::Condition,
+         secFolderDoc(),
+         u"  Folder_ID=3"_s,
+         u"SecFolderDoc.Folder_ID = ?"_s,
+         {I(3)}},
+        {"folder report",
+         FilterKind::ConditionWithOrder,
+         folderDetails(),
          u"(SecFolderDoc.User_Id in (5,1) ) And (Folders.Folder_id =3) order by [Folders].[Parent_id] "
          u",[Folders].[Folder_Code] "_s,
          kTail + u" AND Folders.Folder_id = ? ORDER BY Folders.Parent_id, Folders.Folder_Code"_s,
          {I(5), I(1), I(3)}},
-        {"folder report with sub-folders", FilterKind::ConditionWithOrder, folderDetails(),
-         u"(SecFolderDoc.User_Id in (5,1) ) And (Folders.Folder_id in (3,3,8,9)) order by [Folders].[Parent_id] "
+        {"folder report with sub-folders",
+         FilterKind::ConditionWithOrder,
+         folderDetails(),
+         u"(SecFolderDoc.User_Id in (5,1) ) And (Folders.Folder_id in (3,3,8,9)) order by "
+         u"[Folders].[Parent_id] "
          u",[Folders].[Folder_Code] "_s,
          kTail + u" AND Folders.Folder_id IN (?, ?, ?, ?) ORDER BY Folders.Parent_id, Folders.Folder_Code"_s,
          {I(5), I(1), I(3), I(3), I(8), I(9)}},
-        {"value list rows", FilterKind::Value, table(u"ValueListsD"_s, u"ValueListsD.List_id"_s), u"1"_s,
-         u"ValueListsD.List_id = ?"_s, {I(1)}},
-        {"class field rows", FilterKind::Value, table(u"ClassFields"_s, u"[ClassFields].[Class_id]"_s), u" 2 "_s,
-         u"ClassFields.Class_id = ?"_s, {I(2)}},
+        {"value list rows",
+         FilterKind::Value,
+         table(u"ValueListsD"_s, u"ValueListsD.List_id"_s),
+         u"1"_s,
+         u"ValueListsD.List_id = ?"_s,
+         {I(1)}},
+        {"class field rows",
+         FilterKind::Value,
+         table(u"ClassFields"_s, u"[ClassFields].[Class_id]"_s),
+         u" 2 "_s,
+         u"ClassFields.Class_id = ?"_s,
+         {I(2)}},
         {"next id, no criteria", FilterKind::Criteria, table(u"Classes"_s), u""_s, u""_s, {}},
-        {"next value-list row", FilterKind::Criteria, table(u"ValueListsD"_s), u"List_ID=1"_s,
-         u"ValueListsD.List_id = ?"_s, {I(1)}},
-        {"class field taken", FilterKind::Criteria, table(u"ClassFields"_s), u"([Class_id]=1 )and( [Field_id]=2)"_s,
-         u"ClassFields.Class_id = ? AND ClassFields.Field_id = ?"_s, {I(1), I(2)}},
+        {"next value-list row",
+         FilterKind::Criteria,
+         table(u"ValueListsD"_s),
+         u"List_ID=1"_s,
+         u"ValueListsD.List_id = ?"_s,
+         {I(1)}},
+        {"class field taken",
+         FilterKind::Criteria,
+         table(u"ClassFields"_s),
+         u"([Class_id]=1 )and( [Field_id]=2)"_s,
+         u"ClassFields.Class_id = ? AND ClassFields.Field_id = ?"_s,
+         {I(1), I(2)}},
     });
 }
 
@@ -219,19 +302,27 @@ TEST(SqlFilter, ClientTexts)
 TEST(SqlFilter, ServerCriteria)
 {
     expectAccepted({
-        {"own permission row", FilterKind::Criteria, table(u"SecFolderDoc"_s),
+        {"own permission row",
+         FilterKind::Criteria,
+         table(u"SecFolderDoc"_s),
          u"(([User_Id] = 5)and ([Folder_ID]=3)and (Doc_ID=0))"_s,
          u"SecFolderDoc.User_id = ? AND SecFolderDoc.Folder_ID = ? AND SecFolderDoc.Doc_ID = ?"_s,
          {I(5), I(3), I(0)}},
-        {"numbering field", FilterKind::Criteria, table(u"VellumexInfo"_s),
+        {"numbering field",
+         FilterKind::Criteria,
+         table(u"VellumexInfo"_s),
          u"([Field_id]=4)and(VellumexInfo.Doc_ID in (Select  [Doc_Store].[Doc_id] From [Doc_Store] where  "
          u"[Doc_Store].[Class_id]=2))"_s,
-         u"VellumexInfo.Field_id = ? AND VellumexInfo.Doc_id IN (SELECT Doc_Store.Doc_id FROM Doc_Store WHERE "
+         u"VellumexInfo.Field_id = ? AND VellumexInfo.Doc_id IN (SELECT Doc_Store.Doc_id FROM Doc_Store "
+         u"WHERE "
          u"Doc_Store.Class_id = ?)"_s,
          {I(4), I(2)}},
-        {"related", FilterKind::Criteria, table(u"Doc_RelationShips"_s),
+        {"related",
+         FilterKind::Criteria,
+         table(u"Doc_RelationShips"_s),
          u"([Doc_RelationShips].[Doc_id]=3)and ( [Doc_RelationShips].[Rel_Doc_ID]= 4)"_s,
-         u"Doc_RelationShips.Doc_id = ? AND Doc_RelationShips.Rel_Doc_ID = ?"_s, {I(3), I(4)}},
+         u"Doc_RelationShips.Doc_id = ? AND Doc_RelationShips.Rel_Doc_ID = ?"_s,
+         {I(3), I(4)}},
     });
 }
 
@@ -241,44 +332,85 @@ TEST(SqlFilter, Grammar)
     const FilterScope s = docList();
     const FilterKind c = FilterKind::Condition;
     expectAccepted({
-        {"text equality folds", c, s, u"doc_store.DOC_NAME = N'كتاب'"_s, u"vx_fold(Doc_Store.Doc_name) = vx_fold(?)"_s,
+        {"text equality folds",
+         c,
+         s,
+         u"doc_store.DOC_NAME = N'كتاب'"_s,
+         u"vx_fold(Doc_Store.Doc_name) = vx_fold(?)"_s,
          {S(u"كتاب"_s)}},
         {"!= becomes <>", c, s, u"Doc_Store.Doc_id != 3"_s, u"Doc_Store.Doc_id <> ?"_s, {I(3)}},
         {"literal on the left", c, s, u"3 < Doc_Store.Doc_ver"_s, u"? < Doc_Store.Doc_ver"_s, {I(3)}},
         {"decimal", c, s, u"Doc_Ver.Doc_size >= 1.5"_s, u"Doc_Ver.Doc_size >= ?"_s, {QVariant(1.5)}},
-        {"number against text column binds its text", c, s, u"Doc_Store.Remarks = 007"_s,
-         u"vx_fold(Doc_Store.Remarks) = vx_fold(?)"_s, {S(u"007"_s)}},
-        {"column against column", c, s, u"Doc_Store.Doc_ver = Doc_Ver.Doc_ver and Sec1.User_name = secUsers.User_name"_s,
-         u"Doc_Store.Doc_ver = Doc_Ver.Doc_ver AND vx_fold(Sec1.User_name) = vx_fold(secUsers.User_name)"_s, {}},
-        {"negations", c, s,
-         u"Doc_Store.Doc_name not like 'a%' and Doc_Store.Doc_id not in (1) and Doc_Store.Doc_id not between 2 and "
+        {"number against text column binds its text",
+         c,
+         s,
+         u"Doc_Store.Remarks = 007"_s,
+         u"vx_fold(Doc_Store.Remarks) = vx_fold(?)"_s,
+         {S(u"007"_s)}},
+        {"column against column",
+         c,
+         s,
+         u"Doc_Store.Doc_ver = Doc_Ver.Doc_ver and Sec1.User_name = secUsers.User_name"_s,
+         u"Doc_Store.Doc_ver = Doc_Ver.Doc_ver AND vx_fold(Sec1.User_name) = vx_fold(secUsers.User_name)"_s,
+         {}},
+        {"negations",
+         c,
+         s,
+         u"Doc_Store.Doc_name not like 'a%' and Doc_Store.Doc_id not in (1) and Doc_Store.Doc_id not between "
+         u"2 and "
          u"3 and Doc_Store.Remarks is not null and Doc_Store.Doc_path is null"_s,
-         u"vx_fold(Doc_Store.Doc_name) NOT LIKE vx_fold(?) AND Doc_Store.Doc_id NOT IN (?) AND Doc_Store.Doc_id "
+         u"vx_fold(Doc_Store.Doc_name) NOT LIKE vx_fold(?) AND Doc_Store.Doc_id NOT IN (?) AND "
+         u"Doc_Store.Doc_id "
          u"NOT BETWEEN ? AND ? AND Doc_Store.Remarks IS NOT NULL AND Doc_Store.Doc_path IS NULL"_s,
          {S(u"a%"_s), I(1), I(2), I(3)}},
-        {"text between folds", c, s, u"Folders.Caption between 'a' and 'b'"_s,
-         u"vx_fold(Folders.Caption) BETWEEN vx_fold(?) AND vx_fold(?)"_s, {S(u"a"_s), S(u"b"_s)}},
-        {"AND binds tighter than OR", c, s, u"Doc_Store.Doc_id = 1 or Doc_Store.Doc_id = 2 and Doc_Store.Locked = 0"_s,
-         u"Doc_Store.Doc_id = ? OR (Doc_Store.Doc_id = ? AND Doc_Store.Locked = ?)"_s, {I(1), I(2), I(0)}},
-        {"parentheses kept where they matter", c, s,
-         u"(Doc_Store.Doc_id = 1 or Doc_Store.Doc_id = 2) and not (Doc_Store.Locked = 1 or (Doc_Store.Status_id <> "
+        {"text between folds",
+         c,
+         s,
+         u"Folders.Caption between 'a' and 'b'"_s,
+         u"vx_fold(Folders.Caption) BETWEEN vx_fold(?) AND vx_fold(?)"_s,
+         {S(u"a"_s), S(u"b"_s)}},
+        {"AND binds tighter than OR",
+         c,
+         s,
+         u"Doc_Store.Doc_id = 1 or Doc_Store.Doc_id = 2 and Doc_Store.Locked = 0"_s,
+         u"Doc_Store.Doc_id = ? OR (Doc_Store.Doc_id = ? AND Doc_Store.Locked = ?)"_s,
+         {I(1), I(2), I(0)}},
+        {"parentheses kept where they matter",
+         c,
+         s,
+         u"(Doc_Store.Doc_id = 1 or Doc_Store.Doc_id = 2) and not (Doc_Store.Locked = 1 or "
+         u"(Doc_Store.Status_id <> "
          u"0))"_s,
          u"(Doc_Store.Doc_id = ? OR Doc_Store.Doc_id = ?) AND NOT (Doc_Store.Locked = ? OR Doc_Store.Status_id <> ?)"_s,
          {I(1), I(2), I(1), I(0)}},
         {"unambiguous bare column", c, s, u"Doc_size > 0"_s, u"Doc_Ver.Doc_size > ?"_s, {I(0)}},
-        {"descending order", FilterKind::ConditionWithOrder, s,
+        {"descending order",
+         FilterKind::ConditionWithOrder,
+         s,
          u"Doc_Store.Locked = 0 ORDER BY Doc_Store.Doc_name DESC, Doc_Store.Doc_id asc"_s,
-         u"Doc_Store.Locked = ? ORDER BY Doc_Store.Doc_name DESC, Doc_Store.Doc_id"_s, {I(0)}},
-        {"sub-select on keywords, no WHERE in it", c, s,
-         u"Doc_Store.Doc_id in (select Doc_id from Keywords) and Doc_Store.Doc_id not in (select Keywords.Doc_id "
+         u"Doc_Store.Locked = ? ORDER BY Doc_Store.Doc_name DESC, Doc_Store.Doc_id"_s,
+         {I(0)}},
+        {"sub-select on keywords, no WHERE in it",
+         c,
+         s,
+         u"Doc_Store.Doc_id in (select Doc_id from Keywords) and Doc_Store.Doc_id not in (select "
+         u"Keywords.Doc_id "
          u"from Keywords where Keyword like 'x%')"_s,
          u"Doc_Store.Doc_id IN (SELECT Keywords.Doc_id FROM Keywords) AND Doc_Store.Doc_id NOT IN (SELECT "
          u"Keywords.Doc_id FROM Keywords WHERE vx_fold(Keywords.Keyword) LIKE vx_fold(?))"_s,
          {S(u"x%"_s)}},
-        {"text tail", FilterKind::ComparisonTail, table(u"Classes"_s, u"Class_name"_s), u"like 'Emp%'"_s,
-         u"vx_fold(Classes.Class_name) LIKE vx_fold(?)"_s, {S(u"Emp%"_s)}},
-        {"text value", FilterKind::Value, table(u"Classes"_s, u"Class_name"_s), u"'Employee'"_s,
-         u"vx_fold(Classes.Class_name) = vx_fold(?)"_s, {S(u"Employee"_s)}},
+        {"text tail",
+         FilterKind::ComparisonTail,
+         table(u"Classes"_s, u"Class_name"_s),
+         u"like 'Emp%'"_s,
+         u"vx_fold(Classes.Class_name) LIKE vx_fold(?)"_s,
+         {S(u"Emp%"_s)}},
+        {"text value",
+         FilterKind::Value,
+         table(u"Classes"_s, u"Class_name"_s),
+         u"'Employee'"_s,
+         u"vx_fold(Classes.Class_name) = vx_fold(?)"_s,
+         {S(u"Employee"_s)}},
     });
 }
 
@@ -306,7 +438,8 @@ TEST(SqlFilter, Refused)
         {"statement after", c, s, u"1=1; drop table secUsers"_s, u"';' is not allowed"_s, 4},
         {"line comment", c, s, u"Doc_Store.Doc_id = 1 --"_s, u"comment '--'"_s, 22},
         {"block comment", c, s, u"Doc_Store.Doc_id = 1 /* */"_s, u"comment '/*'"_s, 22},
-        {"union", c, s, u"Doc_Store.Doc_id = 1 union select User_pass from secUsers"_s, u"keyword 'union'"_s, 22},
+        {"union", c, s, u"Doc_Store.Doc_id = 1 union select User_pass from secUsers"_s, u"keyword 'union'"_s,
+         22},
         {"drop", c, s, u"Doc_Store.Doc_id = 1 drop table Doc_Store"_s, u"keyword 'drop'"_s, 22},
         {"exec", c, s, u"Doc_Store.Doc_id = 1 exec xp_cmdshell 'dir'"_s, u"keyword 'exec'"_s, 22},
         {"into", c, s, u"Doc_Store.Doc_id = 1 into x"_s, u"keyword 'into'"_s, 22},
@@ -327,17 +460,19 @@ TEST(SqlFilter, Refused)
          u"table 'Doc_Store' is not part of this query"_s, 55},
         {"sleep", c, s, u"sleep(1) = 0"_s, u"function calls are not allowed: 'sleep'"_s, 1},
         {"char", c, s, u"Doc_Store.Doc_name = char(65)"_s, u"function calls are not allowed: 'char'"_s, 22},
-        {"qualified function", c, s, u"Doc_Store.Doc_name = dbo.f(1)"_s, u"function calls are not allowed: 'dbo.f'"_s,
-         22},
+        {"qualified function", c, s, u"Doc_Store.Doc_name = dbo.f(1)"_s,
+         u"function calls are not allowed: 'dbo.f'"_s, 22},
         {"unknown column", c, s, u"Doc_Store.Doc_nam = 'x'"_s, u"unknown column 'Doc_Store.Doc_nam'"_s, 11},
         {"unknown table", c, s, u"Doc_Stor.Doc_id = 1"_s, u"unknown table or alias 'Doc_Stor'"_s, 1},
-        {"table not in the query", c, s, u"[Keywords].[Keyword] = 'x'"_s, u"table '[Keywords]' is not part"_s, 1},
-        {"aliased table by its name", c, docHis(), u"Folders.Caption = 'x'"_s, u"table 'Folders' is not part"_s, 1},
+        {"table not in the query", c, s, u"[Keywords].[Keyword] = 'x'"_s, u"table '[Keywords]' is not part"_s,
+         1},
+        {"aliased table by its name", c, docHis(), u"Folders.Caption = 'x'"_s,
+         u"table 'Folders' is not part"_s, 1},
         {"ambiguous column", c, s, u"User_name = 'x'"_s, u"ambiguous column 'User_name'"_s, 1},
         {"password", FilterKind::WhereClause, secUser(), u"where User_pass like 'a%'"_s,
          u"'User_pass' may not be used"_s, 7},
-        {"password in order", FilterKind::ConditionWithOrder, s, u"Doc_Store.Doc_id = 1 order by secUsers.User_pass"_s,
-         u"'User_pass' may not be used"_s, 40},
+        {"password in order", FilterKind::ConditionWithOrder, s,
+         u"Doc_Store.Doc_id = 1 order by secUsers.User_pass"_s, u"'User_pass' may not be used"_s, 40},
         {"three-part name", c, s, u"dbo.Doc_Store.Doc_id = 1"_s, u"more than two parts"_s, 14},
         {"unterminated text", c, s, u"Doc_Store.Doc_name = 'abc"_s, u"unterminated text ''abc'"_s, 22},
         {"unterminated name", c, s, u"[Doc_Store.Doc_id = 1"_s, u"unterminated name"_s, 1},
@@ -352,14 +487,16 @@ TEST(SqlFilter, Refused)
         {"huge number", c, s, u"Doc_Store.Doc_id = 99999999999999999999"_s, u"out of range"_s, 20},
         {"arithmetic", c, s, u"Doc_Store.Doc_id = Doc_Store.Doc_ver + 1"_s, u"unexpected '+'"_s, 38},
         {"tautology", c, s, u"Doc_Store.Doc_id = 1 or 1 = 1"_s, u"needs a column on one side: '1=1'"_s, 27},
-        {"text for a number column", c, s, u"Doc_Store.Doc_id = '1'"_s, u"text ''1'' compared with the number"_s, 20},
+        {"text for a number column", c, s, u"Doc_Store.Doc_id = '1'"_s,
+         u"text ''1'' compared with the number"_s, 20},
         {"text column against number column", c, s, u"Doc_Store.Doc_name = Doc_Store.Doc_id"_s,
          u"text and number columns"_s, 20},
         {"LIKE on a number", c, s, u"Doc_Store.Doc_id like '1%'"_s, u"LIKE needs a text column"_s, 1},
         {"LIKE against a column", c, s, u"Doc_Store.Doc_name like Doc_Store.Remarks"_s,
          u"not the column 'Doc_Store.Remarks'"_s, 25},
         {"empty IN list", c, s, u"Doc_Store.Doc_id in ()"_s, u"at least one value"_s, 22},
-        {"no comparison", c, s, u"Doc_Store.Doc_id"_s, u"expected a comparison after 'Doc_Store.Doc_id'"_s, 17},
+        {"no comparison", c, s, u"Doc_Store.Doc_id"_s, u"expected a comparison after 'Doc_Store.Doc_id'"_s,
+         17},
         {"provider default", c, s, u"1"_s, u"expected a comparison after '1'"_s, 2},
         {"empty", c, s, u"  "_s, u"the filter is empty"_s, 1},
         {"order where none is taken", c, s, u"Doc_Store.Doc_id = 1 order by Doc_Store.Doc_id"_s,
@@ -411,12 +548,12 @@ TEST(SqlFilter, Limits)
 // Top-level equalities tell a service which folder, user or document a filter is about.
 TEST(SqlFilter, PinnedColumns)
 {
-    const RenderedFilter search =
-        ParseFilter(FilterKind::WhereClause,
-                    u"Where ( ([Doc_Store].[Folder_ID] =12 ) or ([Doc_Store].[Folder_ID] =13 ))"
-                    u"And([Doc_Store].[Locked]<>1)And(not (Doc_Store.Class_id = 2))And(Doc_Store.Status_id not in (1))"
-                    u"And(\tSecFolderDoc.User_Id in (5,1))"_s,
-                    docSearch());
+    const RenderedFilter search = ParseFilter(
+        FilterKind::WhereClause,
+        u"Where ( ([Doc_Store].[Folder_ID] =12 ) or ([Doc_Store].[Folder_ID] =13 ))"
+        u"And([Doc_Store].[Locked]<>1)And(not (Doc_Store.Class_id = 2))And(Doc_Store.Status_id not in (1))"
+        u"And(\tSecFolderDoc.User_Id in (5,1))"_s,
+        docSearch());
     ASSERT_EQ(search.pinned.size(), 1);
     EXPECT_EQ(search.pinned[0].qualifier, u"SecFolderDoc"_s);
     EXPECT_EQ(search.pinned[0].column, u"User_id"_s);
@@ -438,9 +575,9 @@ TEST(SqlFilter, PinnedColumns)
 
 TEST(SqlFilter, ConditionAndOrderApart)
 {
-    const RenderedFilter r = ParseFilter(FilterKind::ConditionWithOrder,
-                                         u"Folders.Folder_id = 3 or Folders.Folder_id = 4 order by Folders.Caption"_s,
-                                         folderDetails());
+    const RenderedFilter r = ParseFilter(
+        FilterKind::ConditionWithOrder,
+        u"Folders.Folder_id = 3 or Folders.Folder_id = 4 order by Folders.Caption"_s, folderDetails());
     EXPECT_EQ(r.condition, u"Folders.Folder_id = ? OR Folders.Folder_id = ?"_s);
     EXPECT_EQ(r.orderBy, u"ORDER BY Folders.Caption"_s);
     const RenderedFilter w = ParseFilter(FilterKind::WhereClause, u"where User_id = 2"_s, secUser());
@@ -469,12 +606,14 @@ TEST(SqlFilter, TableAndColumnArguments)
         EXPECT_EQ(RequireColumn(t, n.column).name, n.schemaColumn);
     }
 
-    for (const QString& bad : {u""_s, u"NoSuch"_s, u"Doc_Store d"_s, u"[Doc_Store"_s, u"Doc_Store;drop table x"_s,
-                               u"dbo.Doc_Store"_s, u"[Doc_Store] inner join [VellumexInfo] on (1=1)"_s}) {
+    for (const QString& bad :
+         {u""_s, u"NoSuch"_s, u"Doc_Store d"_s, u"[Doc_Store"_s, u"Doc_Store;drop table x"_s,
+          u"dbo.Doc_Store"_s, u"[Doc_Store] inner join [VellumexInfo] on (1=1)"_s}) {
         EXPECT_THROW(RequireTable(bad), SqlFilterError) << bad.toStdString();
     }
     const TableDef& users = RequireTable(u"secUsers"_s);
-    for (const QString& bad : {u"User_pass"_s, u"[user_PASS]"_s, u"Doc_id"_s, u"User_id)"_s, u"max(User_id)"_s}) {
+    for (const QString& bad :
+         {u"User_pass"_s, u"[user_PASS]"_s, u"Doc_id"_s, u"User_id)"_s, u"max(User_id)"_s}) {
         EXPECT_THROW(RequireColumn(users, bad), SqlFilterError) << bad.toStdString();
     }
 }
