@@ -252,6 +252,14 @@ void applyUpgradeSteps(Tx11AdoConnection& c, const std::function<void(const QStr
     for (int patch = 22; patch <= 25; ++patch)
         step(u"1.0."_s + QString::number(patch), nextPatch(u"1.0."_s + QString::number(patch)), nothing);
 
+    // Archives made by older releases lack the indexes that serve the folded name comparisons.
+    for (const TableDef& t : ArchiveTables()) {
+        const QStringList present = c.IndexNames(t.name);
+        for (const IndexDef& i : t.indexes) {
+            if (!present.contains(i.name, Qt::CaseInsensitive))
+                c.query(c.dialect().createIndex(t, i));
+        }
+    }
     c.SaveSetting(1, u"Version"_s, QString::fromUtf16(kArchiveVersion));
 }
 

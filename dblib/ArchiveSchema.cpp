@@ -85,7 +85,9 @@ std::vector<TableDef> buildTables()
                   integer(u"User_id"_s)},
                  {unique(u"Doc_Ver_K0"_s, {u"Folder_ID"_s, u"Doc_id"_s, u"Doc_ver"_s}),
                   plain(u"Doc_Ver_K1"_s, {u"Date_in"_s}), plain(u"Doc_Ver_K2"_s, {u"User_id"_s}),
-                  plain(u"Doc_Ver_K3"_s, {u"Doc_CRC"_s}), plain(u"Doc_Ver_K4"_s, {u"Date_in"_s})}});
+                  plain(u"Doc_Ver_K3"_s, {u"Doc_CRC"_s}), plain(u"Doc_Ver_K4"_s, {u"Date_in"_s}),
+                  // The document lists join each document to its current version.
+                  plain(u"Doc_Ver_K5"_s, {u"Doc_id"_s, u"Doc_ver"_s})}});
 
     t.push_back({u"File_Type"_s,
                  {{u"Type_id"_s, ColumnType::SmallInt, 0, true, std::nullopt}, text(u"Description"_s, 100),
@@ -119,7 +121,9 @@ std::vector<TableDef> buildTables()
 
     t.push_back({u"Keywords"_s,
                  {text(u"Keyword"_s, 24, true), integer(u"Doc_id"_s, true), integer(u"Folder_ID"_s, false, zero)},
-                 {unique(u"Keywords_K0"_s, {u"Keyword"_s, u"Folder_ID"_s, u"Doc_id"_s})}});
+                 // Keywords are searched through the folding comparison like every name.
+                 {unique(u"Keywords_K0"_s, {u"Keyword"_s, u"Folder_ID"_s, u"Doc_id"_s}),
+                  plain(u"Keywords_K1"_s, {u"Keyword"_s, u"Doc_id"_s}, {u"Keyword"_s})}});
 
     t.push_back({u"VellumexInfo"_s,
                  {integer(u"Doc_id"_s, true), integer(u"Folder_ID"_s, false, zero), integer(u"Field_id"_s, true),

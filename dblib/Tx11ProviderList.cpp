@@ -149,6 +149,25 @@ std::vector<ProviderDef> buildCatalogue()
     return c;
 }
 
+// A column the condition pins to values at its top level is never null in a row it lets through.
+// Saying so lets the engine turn an outer join on that column's table into an inner one (SQLite
+// cannot see through the folding function by itself), so a keyword search starts from the keyword
+// index instead of walking every document.
+BoundSql withNonNullPins(FilterKind kind, const RenderedFilter& rendered)
+{
+    if ((kind != FilterKind::Condition && kind != FilterKind::WhereClause && kind != FilterKind::ConditionWithOrder) ||
+        rendered.pinned.isEmpty() || rendered.condition.isEmpty())
+        return {rendered.sql, rendered.params};
+    QString condition;
+    for (const PinnedColumn& pin : rendered.pinned)
+        condition += pin.qualifier + u'.' + pin.column + u" IS NOT NULL AND "_s;
+    condition += u'(' + rendered.condition + u')';
+    QString sql = kind == FilterKind::WhereClause ? u"WHERE "_s + condition : condition;
+    if (!rendered.orderBy.isEmpty())
+        sql += u' ' + rendered.orderBy;
+    return {sql, rendered.params};
+}
+
 const QRegularExpression& placeholderPattern()
 {
     static const QRegularExpression pattern(u":P(\\d+)"_s);
@@ -178,8 +197,7 @@ std::vector<std::optional<BoundSql>> Tx11ProviderItem::parse(const QString& para
         const ProviderSlot& slot = m_def.slots[n];
         if (!slot.clientKind)
             throw DbError(u"Placeholder :P%1 is not filled by clients."_s.arg(n + 1));
-        const RenderedFilter rendered = ParseFilter(*slot.clientKind, value, slot.scope);
-        values[n] = BoundSql{rendered.sql, rendered.params};
+        values[n] = withNonNullPins(*slot.clientKind, ParseFilter(*slot.clientKind, value, slot.scope));
     }
     return values;
 }
