@@ -2,6 +2,8 @@
 #include "DbBackend.h"
 #include "SqlDialect.h"
 
+#include <QRegularExpression>
+
 #include <libpq-fe.h>
 
 #include <memory>
@@ -39,6 +41,15 @@ QString numberPlaceholders(const QString& sql)
         out += c;
     }
     return out;
+}
+
+// PostgreSQL takes a backslash in a LIKE pattern as an escape; the other engines, and the
+// archive's users, take it as a character. Patterns of the folded comparison say so.
+QString literalBackslashInLike(const QString& sql)
+{
+    static const QRegularExpression pattern(u"(LIKE vx_fold\\(\\$\\d+\\))"_s);
+    QString out = sql;
+    return out.replace(pattern, u"\\1 ESCAPE ''"_s);
 }
 
 DbColumnKind kindOf(Oid type)
@@ -175,7 +186,7 @@ public:
                 values.push_back(texts.back().constData());
             }
         }
-        const QByteArray query = numberPlaceholders(sql).toUtf8();
+        const QByteArray query = literalBackslashInLike(numberPlaceholders(sql)).toUtf8();
         PgResult r(PQexecParams(m_conn, query.constData(), int(values.size()), nullptr, values.data(), nullptr,
                                 nullptr, 0));
         const ExecStatusType status = PQresultStatus(r.get());

@@ -174,6 +174,9 @@ TEST_P(Gateway, NamesCompareWithoutCaseAndArabicMarks)
     EXPECT_TRUE(addUser(6, u"O'Brien"_s));
     EXPECT_EQ(conn().DCount(u"secUsers"_s, Where(u"vx_fold(User_name) = vx_fold(?)"_s, {u"ahmed"_s})), 1);
     EXPECT_EQ(conn().DCount(u"secUsers"_s, Where(u"vx_fold(User_name) LIKE vx_fold(?)"_s, {u"%اح%"_s})), 1);
+    // A backslash in a pattern is a character like any other on both engines.
+    EXPECT_TRUE(addUser(7, u"dom\\user"_s));
+    EXPECT_EQ(conn().DCount(u"secUsers"_s, Where(u"vx_fold(User_name) LIKE vx_fold(?)"_s, {u"dom\\%"_s})), 1);
 }
 
 TEST_P(Gateway, TransactionsCommitWholeOrNothing)
