@@ -244,8 +244,7 @@ private:
 class BlockPool
 {
 public:
-    BlockPool(int threads, const WorkerFactory& factory)
-        : m_slots(size_t(2 * threads + 2))
+    BlockPool(int threads, const WorkerFactory& factory) : m_slots(size_t(2 * threads + 2))
     {
         m_threads.reserve(size_t(threads));
         try {

@@ -3,7 +3,7 @@
 #include "ArchiveSchema.h"
 #include "BiLang.h"
 #include "FolderCode.h"
-#include "PasswordForm.h"
+#include "PasswordHash.h"
 #include "SqlDialect.h"
 #include "Tx11AdoConnection.h"
 #include "TxBiStrings.h"
@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -102,14 +103,14 @@ void dropDatabase(const ConnectionParams& database)
         server.Exec(u"DROP DATABASE IF EXISTS "_s + quotedIdentifier(database.database));
 }
 
-void insertFirstPrincipals(Tx11AdoConnection& c, const NewArchiveRequest& r)
+void insertFirstPrincipals(Tx11AdoConnection& c, const NewArchiveRequest& r, const QString& passwordHash)
 {
     c.query(u"INSERT INTO secUsers (User_id, Parent_id, User_name, Features, Folder_perm, Doc_perm) "
             u"VALUES (1, 0, ?, 4095, 4095, 4095)"_s,
             {r.groupName});
     c.query(u"INSERT INTO secUsers (User_id, Parent_id, User_name, User_pass, Features, Folder_perm, Doc_perm) "
             u"VALUES (2, 1, ?, ?, 4095, 4095, 4095)"_s,
-            {r.userName, EncryptStr(r.password)});
+            {r.userName, passwordHash});
     c.query(u"INSERT INTO Folders (Folder_id, Parent_id, Caption, Doc_count, Map, Locked, User_id, Folder_Code) "
             u"VALUES (1, 0, ?, 0, '', 0, 0, '0 . 1')"_s,
             {r.archiveName});
@@ -120,6 +121,33 @@ void insertFirstPrincipals(Tx11AdoConnection& c, const NewArchiveRequest& r)
 }
 
 // --- upgrade steps ---------------------------------------------------------------------------
+
+// Text columns a release made wider than they were. Archives at any version may still hold the
+// narrower column (the width changed without a version step), so the upgrade check compares the
+// declared length itself.
+struct WidenedColumn
+{
+    const char16_t* table;
+    const char16_t* column;
+};
+constexpr WidenedColumn kWidenedColumns[] = {
+    {u"secUsers", u"User_pass"}, // password hashes need more room than the letter-pair form
+};
+
+// The widened columns that are still narrower than described.
+std::vector<std::pair<const TableDef*, const ColumnDef*>> narrowColumns(Tx11AdoConnection& c)
+{
+    std::vector<std::pair<const TableDef*, const ColumnDef*>> narrow;
+    for (const WidenedColumn& w : kWidenedColumns) {
+        const TableDef& t = table(QString::fromUtf16(w.table));
+        const ColumnDef* described = t.column(QString::fromUtf16(w.column));
+        Q_ASSERT(described);
+        const int length = DeclaredTextLength(c, t.name, described->name);
+        if (length > 0 && length < described->length)
+            narrow.emplace_back(&t, described);
+    }
+    return narrow;
+}
 
 class Upgrade
 {
@@ -260,6 +288,8 @@ void applyUpgradeSteps(Tx11AdoConnection& c, const std::function<void(const QStr
                 c.query(c.dialect().createIndex(t, i));
         }
     }
+    for (const auto& [t, column] : narrowColumns(c))
+        run(c, c.dialect().alterColumnType(*t, c.FieldNames(t->name), c.IndexNames(t->name), *column));
     c.SaveSetting(1, u"Version"_s, QString::fromUtf16(kArchiveVersion));
 }
 
@@ -385,6 +415,9 @@ QString CreateNewArchive(Tx11AdoConnection& connection, const ConnectionParams& 
 {
     if (const int message = ValidateNewArchive(request))
         return NewArchiveMessage(message);
+    const QString passwordHash = HashPassword(request.password);
+    if (passwordHash.isEmpty())
+        return BiStr(u"تعذر حفظ كلمة المرور."_s, u"The password cannot be stored."_s);
     if (!QDir().mkpath(request.storagePath))
         return BiStr(u"تعذر إنشاء مسار التخزين: "_s, u"The storage path cannot be created: "_s) + request.storagePath;
 
@@ -400,7 +433,7 @@ QString CreateNewArchive(Tx11AdoConnection& connection, const ConnectionParams& 
             CreateArchiveSchema(connection);
             InsertFileTypes(connection);
             InsertStartingTemplates(connection);
-            insertFirstPrincipals(connection, request);
+            insertFirstPrincipals(connection, request, passwordHash);
             connection.SaveSetting(1, u"Version"_s, QString::fromUtf16(kArchiveVersion));
             connection.SaveSetting(2, u"Storage path"_s, request.storagePath);
             connection.SaveSetting(3, u"DoBackup"_s, false);
@@ -434,10 +467,30 @@ QString CheckIsArchive(Tx11AdoConnection& connection)
 bool ArchiveNeedsUpgrade(Tx11AdoConnection& connection)
 {
     try {
-        return storedVersion(connection) != QString::fromUtf16(kArchiveVersion);
+        return storedVersion(connection) != QString::fromUtf16(kArchiveVersion) || !narrowColumns(connection).empty();
     } catch (const DbError&) {
         return true;
     }
+}
+
+int DeclaredTextLength(Tx11AdoConnection& connection, const QString& table, const QString& column)
+{
+    if (connection.backendKind() == DbBackendKind::PostgreSQL) {
+        const DbResult r = connection.query(u"SELECT character_maximum_length FROM information_schema.columns "
+                                            u"WHERE table_schema = current_schema() AND table_name = lower(?) "
+                                            u"AND column_name = lower(?)"_s,
+                                            {table, column});
+        return r.rows.empty() ? 0 : r.rows.front().value(0).toInt();
+    }
+    // SQLite keeps the declared type as written, e.g. "VARCHAR(30)"; the length check of the
+    // archive's own tables is a separate constraint that follows the same number.
+    const DbResult r = connection.query(u"SELECT type FROM pragma_table_info(?) WHERE lower(name) = lower(?)"_s,
+                                        {table, column});
+    if (r.rows.empty())
+        return 0;
+    static const QRegularExpression length(u"\\(\\s*(\\d+)\\s*\\)"_s);
+    const QRegularExpressionMatch m = length.match(r.rows.front().value(0).toString());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 bool UpgradeArchive(Tx11AdoConnection& connection, QString* error, const std::function<void(const QString&)>& progress)

@@ -52,10 +52,16 @@ QString CreateNewArchive(Tx11AdoConnection& connection, const ConnectionParams& 
 QString CheckIsArchive(Tx11AdoConnection& connection);
 
 // The upgrade check: brings an archive of an older release up to kArchiveVersion step by step,
-// from the version stored in setting 1, in one transaction (all steps or none). `progress` is
-// called once per step with a short description. Returns true when the archive is current
-// (whether or not anything had to be done); false with `error` holding the reason.
+// from the version stored in setting 1, and widens the text columns this release made wider
+// (whatever the stored version says), in one transaction (all or none). `progress` is called once
+// per version step with a short description. Returns true when the archive is current (whether or
+// not anything had to be done); false with `error` holding the reason.
 bool UpgradeArchive(Tx11AdoConnection& connection, QString* error = nullptr,
                     const std::function<void(const QString&)>& progress = {});
-// Whether the archive needs the upgrade check to do anything.
+// Whether the archive needs the upgrade check to do anything: an older version, or a widened
+// column still narrower than described.
 bool ArchiveNeedsUpgrade(Tx11AdoConnection& connection);
+
+// The declared length in characters of a limited text column of the database as it stands; 0 when
+// the table or column is missing or the column's text is unlimited. Throws DbError.
+int DeclaredTextLength(Tx11AdoConnection& connection, const QString& table, const QString& column);

@@ -42,7 +42,7 @@ std::vector<TableDef> buildTables()
     // the unique extension and the name look-ups index the folded form.
     t.push_back({u"secUsers"_s,
                  {integer(u"User_id"_s, true), integer(u"Parent_id"_s, false, zero), text(u"User_name"_s, 50, true),
-                  text(u"User_pass"_s, 30), integer(u"Features"_s, false, all), integer(u"Folder_perm"_s, false, all),
+                  text(u"User_pass"_s, 128), integer(u"Features"_s, false, all), integer(u"Folder_perm"_s, false, all),
                   integer(u"Doc_perm"_s, false, all), smallint(u"Expires"_s), integer(u"Expire_date"_s, false, zero),
                   smallint(u"Expired"_s), text(u"Phone"_s, 15), text(u"Email"_s, 128)},
                  {unique(u"secUsers_K0"_s, {u"User_id"_s}),

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+
+// How hard repeated failed logins are slowed down.
+struct LoginThrottlePolicy
+{
+    int freeFailures = 3;                           // failures that cost nothing
+    std::chrono::milliseconds firstDelay{250};      // after them, doubling with every failure
+    std::chrono::milliseconds maxDelay{8000};       // and never more than this
+    std::chrono::minutes forgetAfter{15};           // failures this old no longer count
+};
+
+// Slows down password guessing. Failures are counted per user name (in the archive's folded
+// form, so "Ali" and "ali" share a count) and per client address; every attempt on a name or from
+// an address with too many recent failures first waits, the longer of the two delays. Nothing is
+// ever locked: a delay is all a guesser can cause the real user, and a successful login clears
+// its name's count. Shared by all sessions of a server, so opening a new session gains nothing.
+// The clock and the sleep are injectable, so tests do not wait.
+class LoginThrottle final
+{
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+    explicit LoginThrottle(LoginThrottlePolicy policy = {}, Clock clock = {}, Sleeper sleeper = {});
+    LoginThrottle(const LoginThrottle&) = delete;
+    LoginThrottle& operator=(const LoginThrottle&) = delete;
+
+    // The wait an attempt on this name from this address has to make now. An empty address
+    // (not known) counts for nothing.
+    std::chrono::milliseconds delayFor(const QString& userName, const QString& clientAddress) const;
+    // Sleeps delayFor(); holds no lock meanwhile.
+    void waitBeforeAttempt(const QString& userName, const QString& clientAddress);
+    void recordFailure(const QString& userName, const QString& clientAddress);
+    // Clears the name's count. The address keeps its own: one good account does not buy a guesser
+    // free attempts on the others.
+    void recordSuccess(const QString& userName, const QString& clientAddress);
+
+private:
+    struct Failures
+    {
+        int count = 0;
+        std::chrono::steady_clock::time_point last;
+    };
+
+    static QString nameKey(const QString& userName);
+    static QString addressKey(const QString& clientAddress);
+    std::chrono::milliseconds delayOf(const QString& key, std::chrono::steady_clock::time_point now) const;
+    void countFailure(const QString& key, std::chrono::steady_clock::time_point now);
+    void forgetOld(std::chrono::steady_clock::time_point now);
+
+    const LoginThrottlePolicy m_policy;
+    const Clock m_clock;
+    const Sleeper m_sleeper;
+    mutable std::mutex m_mutex;
+    QHash<QString, Failures> m_failures;
+};
