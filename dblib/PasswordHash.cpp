@@ -17,9 +17,9 @@ bool sodiumReady()
 QByteArray hashBytes(const QByteArray& password)
 {
     char out[crypto_pwhash_STRBYTES];
-    if (!sodiumReady() || crypto_pwhash_str(out, password.constData(), quint64(password.size()),
-                                            crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                            crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (!sodiumReady() ||
+        crypto_pwhash_str(out, password.constData(), quint64(password.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         return {};
     return QByteArray(out);
 }
@@ -51,9 +51,9 @@ PasswordCheck CheckStoredPassword(const QString& stored, const QString& password
     const QByteArray hash = stored.toLatin1();
     const QByteArray plain = password.toUtf8();
     check.matches = crypto_pwhash_str_verify(hash.constData(), plain.constData(), quint64(plain.size())) == 0;
-    check.needsRehash = check.matches && crypto_pwhash_str_needs_rehash(hash.constData(),
-                                                                         crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                                                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
+    check.needsRehash =
+        check.matches && crypto_pwhash_str_needs_rehash(hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
     return check;
 }
 
@@ -63,5 +63,7 @@ void VerifyAgainstNoAccount(const QString& password)
     if (decoy.isEmpty())
         return;
     const QByteArray plain = password.toUtf8();
-    crypto_pwhash_str_verify(decoy.constData(), plain.constData(), quint64(plain.size()));
+    // The outcome is known: nothing matches a name without an account.
+    [[maybe_unused]] const int ignored =
+        crypto_pwhash_str_verify(decoy.constData(), plain.constData(), quint64(plain.size()));
 }

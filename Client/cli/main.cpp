@@ -1,35 +1,37 @@
-// vellumex-cli: the command-line client. For now it works on local files only: it packs and
-// unpacks the stored-file container (so an administrator can read a stored version straight from
-// the storage folder) and prints the checksum the archive records for a file.
+// vellumex-cli: the command-line client. Local commands work on files (the stored-file container
+// and checksums); remote commands talk to an archive server through the client library.
 
+#include "ClientDataSet.h"
+#include "ClientSession.h"
+#include "DocSearchText.h"
 #include "Helpers.h"
 #include "ProgramPaths.h"
+#include "RemoteCatalogue.h"
 #include "TDGCompressor.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QStringList>
 
 #include <cstdio>
+#include <iostream>
+#include <map>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: vellumex-cli COMMAND ARGUMENTS\n"
-    "\n"
-    "Commands:\n"
-    "  pack SOURCE DEST     pack a file into the stored-file container\n"
-    "  unpack SOURCE DEST   unpack a stored-file container into a file\n"
-    "  crc32 FILE           print the CRC-32 the archive records for a file\n"
-    "                       (hexadecimal, then as the signed 32-bit number stored)\n"
-    "  help                 show this text\n";
-
-void printError(const QString& text)
+void out(const QString& text)
 {
-    std::fprintf(stderr, "vellumex-cli: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+}
+
+int fail(const QString& text, int code = 1)
+{
+    std::fprintf(stderr, "vellumex-cli: %s\n", text.toUtf8().constData());
+    return code;
 }
 
 void printProgress(qint64 done, qint64 total)
@@ -40,14 +42,10 @@ void printProgress(qint64 done, qint64 total)
 
 int runContainer(bool pack, const QString& source, const QString& dest)
 {
-    if (!QFileInfo(source).isFile()) {
-        printError(u"'%1' is not a readable file."_s.arg(source));
-        return 1;
-    }
-    if (QFileInfo(source).canonicalFilePath() == QFileInfo(dest).canonicalFilePath()) {
-        printError(u"Source and destination must be different files."_s);
-        return 1;
-    }
+    if (!QFileInfo(source).isFile())
+        return fail(u"'%1' is not a readable file."_s.arg(source));
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(dest).canonicalFilePath())
+        return fail(u"Source and destination must be different files."_s);
     TDGCompressor compressor;
     const bool tty = isatty(fileno(stderr));
     if (tty)
@@ -60,13 +58,11 @@ int runContainer(bool pack, const QString& source, const QString& dest)
     } catch (const ContainerError& e) {
         if (tty)
             std::fprintf(stderr, "\r");
-        printError(QString::fromUtf8(e.what()));
-        return 1;
+        return fail(QString::fromUtf8(e.what()));
     }
     if (tty)
         std::fprintf(stderr, "\r");
-    std::printf("%s: %lld bytes -> %lld bytes\n", dest.toLocal8Bit().constData(),
-                static_cast<long long>(compressor.InStreamSize), static_cast<long long>(compressor.OutStreamSize));
+    out(u"%1: %2 bytes -> %3 bytes"_s.arg(dest).arg(compressor.InStreamSize).arg(compressor.OutStreamSize));
     return 0;
 }
 
@@ -74,11 +70,220 @@ int runCrc32(const QString& file)
 {
     QString error;
     const auto crc = FileCRC32(file, &error);
-    if (!crc) {
-        printError(u"Cannot read '%1': %2"_s.arg(file, error));
-        return 1;
-    }
+    if (!crc)
+        return fail(u"Cannot read '%1': %2"_s.arg(file, error));
     std::printf("%08x %d\n", *crc, static_cast<qint32>(*crc));
+    return 0;
+}
+
+// A password from the environment, or typed on the terminal without echo.
+QString password(const QCommandLineParser& p)
+{
+    const QString variable = p.isSet(u"password-env"_s) ? p.value(u"password-env"_s) : u"VELLUMEX_PASSWORD"_s;
+    if (qEnvironmentVariableIsSet(variable.toUtf8().constData()))
+        return qEnvironmentVariable(variable.toUtf8().constData());
+    if (!isatty(STDIN_FILENO))
+        return {};
+    std::fprintf(stderr, "Password: ");
+    termios saved{};
+    tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    std::string line;
+    std::getline(std::cin, line);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fprintf(stderr, "\n");
+    return QString::fromStdString(line);
+}
+
+// Connects with the settings file's connection, overridden by --host, --port and --ca.
+bool connect(ClientSession& session, const QCommandLineParser& p, QString& error)
+{
+    ClientConnectionSettings settings = ClientConnectionSettings::read();
+    if (p.isSet(u"host"_s)) {
+        settings.host = p.value(u"host"_s);
+        settings.type = TConnectionType::coNetwork;
+    }
+    if (p.isSet(u"port"_s))
+        settings.tcpPort = p.value(u"port"_s).toInt();
+    if (p.isSet(u"ca"_s))
+        settings.caFile = p.value(u"ca"_s);
+    if (!session.connectTo(settings, &error))
+        return false;
+    if (!session.versionMatches()) {
+        error = u"The Server version and client version are not the same."_s;
+        return false;
+    }
+    return true;
+}
+
+int login(ClientSession& session, const QCommandLineParser& p)
+{
+    QString error;
+    if (!connect(session, p, error))
+        return fail(u"Can't connect to Vellumex server due to the following error:\n"_s + error);
+    const QString user = p.isSet(u"user"_s) ? p.value(u"user"_s) : qEnvironmentVariable("VELLUMEX_USER");
+    if (user.isEmpty())
+        return fail(u"Give the user name with --user or VELLUMEX_USER."_s, 2);
+    if (!session.login(user, password(p)))
+        return fail(u"Incorrect user name or password."_s);
+    return 0;
+}
+
+QString flagList(const TzSecUserInfo& u)
+{
+    QStringList flags;
+    const std::pair<bool, const char16_t*> all[] = {
+        {u.secUser.CanAddGroup, u"CanAddGroup"},   {u.secUser.CanDelGroup, u"CanDelGroup"},
+        {u.secUser.CanAddUser, u"CanAddUser"},     {u.secUser.CanDelUser, u"CanDelUser"},
+        {u.secUser.CanEditPerm, u"CanEditPerm"},   {u.secUser.CanViewUserLog, u"CanViewUserLog"},
+        {u.secFolder.CanAdd, u"Folder.CanAdd"},    {u.secFolder.CanDel, u"Folder.CanDel"},
+        {u.secFolder.CanMove, u"Folder.CanMove"},  {u.secFolder.CanLock, u"Folder.CanLock"},
+        {u.secFolder.CanAssign, u"Folder.CanAssign"}, {u.secDoc.CanAdd, u"Doc.CanAdd"},
+        {u.secDoc.CanCopyOut, u"Doc.CanCopyOut"},  {u.secDoc.CanDel, u"Doc.CanDel"},
+        {u.secDoc.CanCheck, u"Doc.CanCheck"},      {u.secDoc.CanUndo, u"Doc.CanUndo"},
+        {u.secDoc.CanMove, u"Doc.CanMove"},        {u.secDoc.CanEdit, u"Doc.CanEdit"},
+        {u.secDoc.CanLock, u"Doc.CanLock"},
+    };
+    for (const auto& [on, name] : all) {
+        if (on)
+            flags.append(QString::fromUtf16(name));
+    }
+    return flags.join(u' ');
+}
+
+bool openProvider(ClientSession& session, const QString& name, const QString& params, ClientDataSet& rows,
+                  QString& error)
+{
+    if (!params.isNull())
+        rows.setParams(params);
+    if (!rows.open()) {
+        error = rows.errorText();
+        return false;
+    }
+    Q_UNUSED(session);
+    return true;
+}
+
+int folders(ClientSession& session)
+{
+    ClientDataSet rows(session.connection(), u"Folders"_s);
+    QString error;
+    if (!openProvider(session, u"Folders"_s, QString(), rows, error))
+        return fail(error);
+    std::multimap<qint32, int> children;
+    for (int r = 0; r < rows.recordCount(); ++r)
+        children.emplace(rows.value(r, u"Parent_id"_s).toInt(), r);
+    const qint32 user = session.currentUser().User_id;
+    std::function<void(qint32, int)> walk = [&](qint32 parent, int depth) {
+        const auto [begin, end] = children.equal_range(parent);
+        for (auto it = begin; it != end; ++it) {
+            const qint32 id = rows.value(it->second, u"Folder_id"_s).toInt();
+            if (depth > 64 || !session.security().UserCanViewFolder(user, id, 0))
+                continue;
+            out(QString(depth * 2, u' ') + rows.value(it->second, u"Caption"_s).toString() + u"  [%1]"_s.arg(id));
+            walk(id, depth + 1);
+        }
+    };
+    walk(0, 0);
+    return 0;
+}
+
+void printDocuments(const ClientDataSet& rows)
+{
+    out(u"Doc_id\tVer\tSize\tStatus\tName"_s);
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        out(u"%1\t%2\t%3\t%4\t%5"_s.arg(rows.value(r, u"Doc_id"_s).toString(), rows.value(r, u"Doc_ver"_s).toString(),
+                                        rows.value(r, u"Doc_size"_s).toString(),
+                                        rows.value(r, u"Status_id"_s).toInt() == 1 ? u"out"_s : u"in"_s,
+                                        rows.value(r, u"Doc_name"_s).toString()));
+    }
+    out(u"%1 document(s)"_s.arg(rows.recordCount()));
+}
+
+int list(ClientSession& session, const QString& folder)
+{
+    bool ok = false;
+    const int id = folder.toInt(&ok);
+    if (!ok)
+        return fail(u"ls needs a folder id."_s, 2);
+    ClientDataSet rows(session.connection(), u"DocList"_s);
+    QString error;
+    if (!openProvider(session, u"DocList"_s, u"(Doc_Store.Folder_id =%1)"_s.arg(id), rows, error))
+        return fail(error);
+    printDocuments(rows);
+    return 0;
+}
+
+int search(ClientSession& session, const QCommandLineParser& p)
+{
+    DocSearchCriteria c;
+    c.keywords = p.value(u"keywords"_s);
+    c.docName = p.value(u"name"_s);
+    c.folderId = p.value(u"folder"_s).toInt();
+    c.classId = p.value(u"class"_s).toInt();
+    const QString status = p.value(u"status"_s);
+    c.status = status == u"archived"_s ? DocSearchCriteria::Status::Archived
+               : status == u"out"_s    ? DocSearchCriteria::Status::CheckedOut
+                                       : DocSearchCriteria::Status::Any;
+    const QString text =
+        BuildDocSearchText(c, session.currentUser().User_id, session.currentUser().Parent_ID);
+    if (text.isEmpty())
+        return fail(u"Give at least one criterion (--keywords, --name, --folder, --class, --status)."_s, 2);
+    ClientDataSet rows(session.connection(), u"Doc_Search"_s);
+    QString error;
+    if (!openProvider(session, u"Doc_Search"_s, text, rows, error))
+        return fail(error);
+    printDocuments(rows);
+    return 0;
+}
+
+QString shown(const QVariant& v, ArgType type)
+{
+    if (type == ArgType::Boolean)
+        return v.toBool() ? u"True"_s : u"False"_s;
+    return v.toString();
+}
+
+int call(ClientSession& session, const QStringList& args)
+{
+    const RemoteMethod* method = FindRemoteMethod(args.value(0));
+    if (!method)
+        return fail(u"No remote method '%1' (or it is in both modules: say TdocAdmin.%1 or TdocSecurity.%1)."_s.arg(
+                        args.value(0)),
+                    2);
+    QVariantList values;
+    int given = 1;
+    for (const RemoteArg& a : method->args) {
+        if (a.dir == ArgDir::Out) {
+            values.append(QVariant());
+            continue;
+        }
+        if (given >= args.size())
+            return fail(u"%1 needs a value for %2."_s.arg(method->name, a.name), 2);
+        const QString text = args.at(given++);
+        if (a.type == ArgType::Integer) {
+            bool ok = false;
+            values.append(text.toInt(&ok));
+            if (!ok)
+                return fail(u"%1 must be an integer."_s.arg(a.name), 2);
+        } else if (a.type == ArgType::Boolean) {
+            values.append(AsBoolean(text) || text == u"1"_s);
+        } else {
+            values.append(text);
+        }
+    }
+    if (given < args.size())
+        return fail(u"%1 takes %2 argument(s)."_s.arg(method->name).arg(given - 1), 2);
+    RemoteModules modules{session.admin(), session.security()};
+    const QVariant result = method->invoke(modules, values);
+    if (method->result != ArgType::None)
+        out(u"result: "_s + shown(result, method->result));
+    for (size_t i = 0; i < method->args.size(); ++i) {
+        if (method->args[i].dir != ArgDir::In)
+            out(method->args[i].name + u": "_s + shown(values.at(int(i)), method->args[i].type));
+    }
     return 0;
 }
 
@@ -87,30 +292,90 @@ int runCrc32(const QString& file)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    SetProgramPaths(ProgramPaths::forProgram(QCoreApplication::applicationFilePath()));
-    const QStringList args = app.arguments().mid(1);
-    const QString command = args.value(0);
+    QCommandLineParser p;
+    p.setApplicationDescription(u"The Vellumex command-line client.\n\n"
+                                u"Local commands:  pack SOURCE DEST | unpack SOURCE DEST | crc32 FILE\n"
+                                u"Remote commands: version | login | whoami | folders | ls FOLDER_ID | search | "
+                                u"call METHOD [ARG...]\n\n"
+                                u"The password comes from VELLUMEX_PASSWORD (or --password-env VAR), or is asked "
+                                u"for on the terminal; it is never echoed."_s);
+    p.addHelpOption();
+    p.addPositionalArgument(u"command"_s, u"The command and its arguments."_s);
+    p.addOptions({
+        {u"config"_s, u"The settings file (default: beside the program)."_s, u"file"_s},
+        {u"host"_s, u"The server's host (default: the settings file's)."_s, u"host"_s},
+        {u"port"_s, u"The server's TCP port."_s, u"port"_s},
+        {u"ca"_s, u"Verify the server's TLS certificate with this CA file."_s, u"file"_s},
+        {u"user"_s, u"The user name (default: VELLUMEX_USER)."_s, u"name"_s},
+        {u"password-env"_s, u"Read the password from this environment variable."_s, u"var"_s},
+        {u"keywords"_s, u"search: keywords, separated by blanks."_s, u"words"_s},
+        {u"name"_s, u"search: the start of the document name (* matches anything)."_s, u"text"_s},
+        {u"folder"_s, u"search: a folder id."_s, u"id"_s},
+        {u"class"_s, u"search: a class id."_s, u"id"_s},
+        {u"status"_s, u"search: archived or out."_s, u"status"_s},
+    });
+    p.process(app);
+    SetProgramPaths(ProgramPaths::forProgram(QCoreApplication::applicationFilePath(), p.value(u"config"_s)));
 
+    const QStringList args = p.positionalArguments();
+    const QString command = args.value(0);
     if (command == u"pack"_s || command == u"unpack"_s) {
-        if (args.size() != 3) {
-            printError(u"%1 needs SOURCE and DEST."_s.arg(command));
-            return 2;
-        }
+        if (args.size() != 3)
+            return fail(u"%1 needs SOURCE and DEST."_s.arg(command), 2);
         return runContainer(command == u"pack"_s, args.at(1), args.at(2));
     }
     if (command == u"crc32"_s) {
-        if (args.size() != 2) {
-            printError(u"crc32 needs FILE."_s);
-            return 2;
-        }
+        if (args.size() != 2)
+            return fail(u"crc32 needs FILE."_s, 2);
         return runCrc32(args.at(1));
     }
-    if (command == u"help"_s || command == u"--help"_s || command == u"-h"_s) {
-        std::fputs(kUsage, stdout);
-        return 0;
+
+    static const QStringList remote{u"version"_s, u"login"_s, u"whoami"_s, u"folders"_s, u"ls"_s, u"search"_s,
+                                    u"call"_s};
+    if (!remote.contains(command)) {
+        if (!command.isEmpty())
+            fail(u"unknown command '%1'."_s.arg(command));
+        std::fputs(p.helpText().toUtf8().constData(), stderr);
+        return 2;
     }
-    if (!command.isEmpty())
-        printError(u"unknown command '%1'."_s.arg(command));
-    std::fputs(kUsage, stderr);
-    return 2;
+    ClientSession session;
+    try {
+        if (command == u"version"_s) {
+            QString error;
+            ClientConnectionSettings settings = ClientConnectionSettings::read();
+            if (p.isSet(u"host"_s)) {
+                settings.host = p.value(u"host"_s);
+                settings.type = TConnectionType::coNetwork;
+            }
+            if (p.isSet(u"port"_s))
+                settings.tcpPort = p.value(u"port"_s).toInt();
+            if (p.isSet(u"ca"_s))
+                settings.caFile = p.value(u"ca"_s);
+            if (!session.connectTo(settings, &error))
+                return fail(u"Can't connect to Vellumex server due to the following error:\n"_s + error);
+            out(session.admin().GetVersion());
+            return 0;
+        }
+        if (const int code = login(session, p))
+            return code;
+        if (command == u"login"_s) {
+            out(u"Logged in as "_s + session.currentUser().User_name);
+            return 0;
+        }
+        if (command == u"whoami"_s) {
+            const TzSecUserInfo& u = session.currentUser();
+            out(u"User %1 (id %2, group %3)"_s.arg(u.User_name).arg(u.User_id).arg(u.Parent_ID));
+            out(u"Flags: "_s + flagList(u));
+            return 0;
+        }
+        if (command == u"folders"_s)
+            return folders(session);
+        if (command == u"ls"_s)
+            return list(session, args.value(1));
+        if (command == u"search"_s)
+            return search(session, p);
+        return call(session, args.mid(1));
+    } catch (const RemoteError& e) {
+        return fail(e.message());
+    }
 }

@@ -15,8 +15,8 @@ bool SetAccountPassword(Tx11AdoConnection& connection, qint32 userId, const QStr
     } else {
         try {
             const bool done = connection.Transaction([&] {
-                const DbResult r =
-                    connection.query(u"UPDATE secUsers SET User_pass = ? WHERE User_id = ?"_s, {hash, userId});
+                const DbResult r = connection.query(u"UPDATE secUsers SET User_pass = ? WHERE User_id = ?"_s,
+                                                    {hash, userId});
                 if (r.rowsAffected == 0)
                     throw DbError(BiStr(u"لا يوجد مستخدم أو مجموعة برقم %1."_s,
                                         u"There is no user or group with the id %1."_s)

@@ -64,7 +64,8 @@ inline constexpr LogOperation Login_UserSuccess{LogArea::Security, LogCode::kSec
                                                 u"Log in  success of User Name :"};
 inline constexpr LogOperation Login_UserFailure{LogArea::Security, LogCode::kSecurityLogin,
                                                 u"Log in Failed of User Name :"};
-inline constexpr LogOperation DeleteClass{LogArea::Security, LogCode::kSecuritySetupDelete, u"Delete Class ID :"};
+inline constexpr LogOperation DeleteClass{LogArea::Security, LogCode::kSecuritySetupDelete,
+                                          u"Delete Class ID :"};
 inline constexpr LogOperation DeleteCustomField{LogArea::Security, LogCode::kSecuritySetupDelete,
                                                 u"Delete properity Id :"};
 inline constexpr LogOperation DeleteVlaueLists{LogArea::Security, LogCode::kSecuritySetupDelete,
@@ -106,7 +107,7 @@ inline constexpr LogOperation UpdateFolderDocPropOfFolder{LogArea::Document, Log
 // the remark followed by the subject (shortened to the column, never lost). Inside a caller's
 // Transaction a failure throws DbError, so the caller's work is undone with it; on its own it
 // returns false with the connection's ErrorMessage.
-bool WriteLogRow(Tx11AdoConnection& connection, qint32 userId, const LogOperation& operation, const QString& subject,
-                 const QDateTime& now = QDateTime::currentDateTime());
-bool WriteLogRow(Tx11AdoConnection& connection, qint32 userId, const LogOperation& operation, qint64 subjectId,
-                 const QDateTime& now = QDateTime::currentDateTime());
+bool WriteLogRow(Tx11AdoConnection& connection, qint32 userId, const LogOperation& operation,
+                 const QString& subject, const QDateTime& now = QDateTime::currentDateTime());
+bool WriteLogRow(Tx11AdoConnection& connection, qint32 userId, const LogOperation& operation,
+                 qint64 subjectId, const QDateTime& now = QDateTime::currentDateTime());

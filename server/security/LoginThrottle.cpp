@@ -17,9 +17,9 @@ constexpr qsizetype kSweepAbove = 4096;
 
 LoginThrottle::LoginThrottle(LoginThrottlePolicy policy, Clock clock, Sleeper sleeper)
     : m_policy(policy), m_clock(clock ? std::move(clock) : Clock(&steady_clock::now)),
-      m_sleeper(sleeper ? std::move(sleeper) : Sleeper([](milliseconds d) { std::this_thread::sleep_for(d); }))
-{
-}
+      m_sleeper(sleeper ? std::move(sleeper)
+                        : Sleeper([](milliseconds d) { std::this_thread::sleep_for(d); }))
+{}
 
 QString LoginThrottle::nameKey(const QString& userName)
 {

@@ -10,10 +10,10 @@
 // How hard repeated failed logins are slowed down.
 struct LoginThrottlePolicy
 {
-    int freeFailures = 3;                           // failures that cost nothing
-    std::chrono::milliseconds firstDelay{250};      // after them, doubling with every failure
-    std::chrono::milliseconds maxDelay{8000};       // and never more than this
-    std::chrono::minutes forgetAfter{15};           // failures this old no longer count
+    int freeFailures = 3;                      // failures that cost nothing
+    std::chrono::milliseconds firstDelay{250}; // after them, doubling with every failure
+    std::chrono::milliseconds maxDelay{8000};  // and never more than this
+    std::chrono::minutes forgetAfter{15};      // failures this old no longer count
 };
 
 // Slows down password guessing. Failures are counted per user name (in the archive's folded

@@ -19,7 +19,8 @@ qint32 intOf(const QVariant& v)
 
 QString noPrincipal(qint32 id)
 {
-    return BiStr(u"لا يوجد مستخدم أو مجموعة برقم %1."_s, u"There is no user or group with the id %1."_s).arg(id);
+    return BiStr(u"لا يوجد مستخدم أو مجموعة برقم %1."_s, u"There is no user or group with the id %1."_s)
+        .arg(id);
 }
 
 } // namespace
@@ -66,7 +67,6 @@ TFolderDocSecurity::Resolution TFolderDocSecurity::resolve(qint32 user, qint32 f
         const int kind = intOf(row.value(0));
         const qint32 rowDoc = intOf(row.value(1));
         if (kind == 3) {
-            res.userExists = true;
             res.mainFolderPerm = intOf(row.value(2));
             res.mainDocPerm = intOf(row.value(3));
         } else if (kind == 1 && doc != 0 && rowDoc == doc) {
@@ -79,7 +79,6 @@ TFolderDocSecurity::Resolution TFolderDocSecurity::resolve(qint32 user, qint32 f
     }
     const QVariantList* applicable = ownDoc ? ownDoc : ownFolder ? ownFolder : groupFolder;
     if (applicable) {
-        res.rowFound = true;
         res.folderPerm = intOf(applicable->value(2)) & kFolderBits;
         res.docPerm = intOf(applicable->value(3)) & kDocBits;
     }
@@ -96,7 +95,8 @@ void TFolderDocSecurity::GetUserFolderDocMainPerm(qint32 pUser_Id, qint32 pFolde
     pDoc_Perm = res.docPerm;
 }
 
-TzSecUserInfo TFolderDocSecurity::GetUserFolderDocPermissions(qint32 pUser_Id, qint32 pFolder_Id, qint32 PDoc_Id)
+TzSecUserInfo TFolderDocSecurity::GetUserFolderDocPermissions(qint32 pUser_Id, qint32 pFolder_Id,
+                                                              qint32 PDoc_Id)
 {
     const Resolution res = resolve(pUser_Id, pFolder_Id, PDoc_Id);
     TzSecMasks masks{0, res.folderPerm, res.docPerm};
@@ -107,7 +107,8 @@ TzSecUserInfo TFolderDocSecurity::GetUserFolderDocPermissions(qint32 pUser_Id, q
     return info;
 }
 
-void TFolderDocSecurity::GetUserMainPerm(qint32 pUser_Id, qint32& pFeatures, qint32& pFolder_Perm, qint32& pDoc_Perm)
+void TFolderDocSecurity::GetUserMainPerm(qint32 pUser_Id, qint32& pFeatures, qint32& pFolder_Perm,
+                                         qint32& pDoc_Perm)
 {
     pFeatures = pFolder_Perm = pDoc_Perm = 0;
     const DbResult r = m_connection.query(
@@ -122,7 +123,8 @@ void TFolderDocSecurity::GetUserMainPerm(qint32 pUser_Id, qint32& pFeatures, qin
 std::optional<TzSecUserInfo> TFolderDocSecurity::GetUserInfo(qint32 pUserID)
 {
     const DbResult r = m_connection.query(
-        u"SELECT User_id, User_name, Features, Folder_perm, Doc_perm FROM secUsers WHERE User_id = ?"_s, {pUserID});
+        u"SELECT User_id, User_name, Features, Folder_perm, Doc_perm FROM secUsers WHERE User_id = ?"_s,
+        {pUserID});
     if (r.rows.empty())
         return std::nullopt;
     const QVariantList& row = r.rows.front();
@@ -224,8 +226,9 @@ QList<qint32> TFolderDocSecurity::principalsOf(const QString& strUserList)
 void TFolderDocSecurity::assignFolder(qint32 principal, qint32 folder)
 {
     const TzSecMasks main = requirePrincipal(principal);
-    const DbResult existing = m_connection.query(
-        u"SELECT 1 FROM SecFolderDoc WHERE User_id = ? AND Folder_ID = ? AND Doc_ID = 0"_s, {principal, folder});
+    const DbResult existing =
+        m_connection.query(u"SELECT 1 FROM SecFolderDoc WHERE User_id = ? AND Folder_ID = ? AND Doc_ID = 0"_s,
+                           {principal, folder});
     if (!existing.rows.empty())
         return;
     m_connection.query(u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID, Folder_perm, Doc_perm) "
@@ -264,10 +267,11 @@ bool TFolderDocSecurity::InitializeUserDocPerm(qint32 pUser_Id, qint32 pFolder_I
         assignFolder(pUser_Id, pFolder_Id);
         if (PDoc_Id == 0)
             return; // the folder row is the document-0 row
-        m_connection.query(u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID, Folder_perm, Doc_perm) "
-                           u"SELECT User_id, Folder_ID, CAST(? AS INTEGER), Folder_perm, Doc_perm FROM SecFolderDoc "
-                           u"WHERE User_id = ? AND Folder_ID = ? AND Doc_ID = 0"_s,
-                           {PDoc_Id, pUser_Id, pFolder_Id});
+        m_connection.query(
+            u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID, Folder_perm, Doc_perm) "
+            u"SELECT User_id, Folder_ID, CAST(? AS INTEGER), Folder_perm, Doc_perm FROM SecFolderDoc "
+            u"WHERE User_id = ? AND Folder_ID = ? AND Doc_ID = 0"_s,
+            {PDoc_Id, pUser_Id, pFolder_Id});
     });
 }
 
@@ -277,12 +281,13 @@ bool TFolderDocSecurity::UpadateNewUserFolderDocPerm(qint32 pUser_Id)
         m_connection.lockForKeys(kFolderDoc);
         // Rows the member holds already are kept as they are; the others are copied, so calling it
         // again adds nothing.
-        m_connection.query(u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID, Folder_perm, Doc_perm) "
-                           u"SELECT m.User_id, g.Folder_ID, g.Doc_ID, g.Folder_perm, g.Doc_perm "
-                           u"FROM SecFolderDoc g JOIN secUsers m ON g.User_id = m.Parent_id "
-                           u"WHERE m.User_id = ? AND m.Parent_id > 0 AND NOT EXISTS (SELECT 1 FROM SecFolderDoc o "
-                           u"WHERE o.User_id = m.User_id AND o.Folder_ID = g.Folder_ID AND o.Doc_ID = g.Doc_ID)"_s,
-                           {pUser_Id});
+        m_connection.query(
+            u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID, Folder_perm, Doc_perm) "
+            u"SELECT m.User_id, g.Folder_ID, g.Doc_ID, g.Folder_perm, g.Doc_perm "
+            u"FROM SecFolderDoc g JOIN secUsers m ON g.User_id = m.Parent_id "
+            u"WHERE m.User_id = ? AND m.Parent_id > 0 AND NOT EXISTS (SELECT 1 FROM SecFolderDoc o "
+            u"WHERE o.User_id = m.User_id AND o.Folder_ID = g.Folder_ID AND o.Doc_ID = g.Doc_ID)"_s,
+            {pUser_Id});
     });
 }
 
@@ -290,7 +295,8 @@ bool TFolderDocSecurity::UpdateUserFolderDocPerm(qint32 pUser_Id, qint32 pFolder
 {
     return run([&] {
         const TzSecMasks main = requirePrincipal(pUser_Id);
-        QString sql = u"UPDATE SecFolderDoc SET Folder_perm = ?, Doc_perm = ? WHERE User_id = ? AND Folder_ID = ?"_s;
+        QString sql =
+            u"UPDATE SecFolderDoc SET Folder_perm = ?, Doc_perm = ? WHERE User_id = ? AND Folder_ID = ?"_s;
         QVariantList params{main.Folder_perm, main.Doc_perm, pUser_Id, pFolder_Id};
         if (PDoc_Id > 0) {
             sql += u" AND Doc_ID = ?"_s;
@@ -316,8 +322,9 @@ bool TFolderDocSecurity::OverrideChildrenPremissions(qint32 pParent_Id, qint32 p
         TzSecMasks masks{pFeatures, pFolder_Perm, pDoc_Perm};
         if (masks == TzSecMasks{})
             masks = requirePrincipal(pParent_Id);
-        m_connection.query(u"UPDATE secUsers SET Features = ?, Folder_perm = ?, Doc_perm = ? WHERE Parent_id = ?"_s,
-                           {masks.Features, masks.Folder_perm, masks.Doc_perm, pParent_Id});
+        m_connection.query(
+            u"UPDATE secUsers SET Features = ?, Folder_perm = ?, Doc_perm = ? WHERE Parent_id = ?"_s,
+            {masks.Features, masks.Folder_perm, masks.Doc_perm, pParent_Id});
         resetMembers(pParent_Id);
     });
 }
@@ -328,8 +335,8 @@ bool TFolderDocSecurity::CopyUserPermitions(qint32 pSourceUser_ID, qint32 pDestU
         const QString source = u"(SELECT %1 FROM SecFolderDoc b WHERE b.User_id = ? AND "
                                u"b.Folder_ID = SecFolderDoc.Folder_ID AND b.Doc_ID = SecFolderDoc.Doc_ID)"_s;
         m_connection.query(u"UPDATE SecFolderDoc SET Folder_perm = "_s + source.arg(u"b.Folder_perm"_s) +
-                               u", Doc_perm = "_s + source.arg(u"b.Doc_perm"_s) + u" WHERE User_id = ? AND EXISTS "_s +
-                               source.arg(u"1"_s),
+                               u", Doc_perm = "_s + source.arg(u"b.Doc_perm"_s) +
+                               u" WHERE User_id = ? AND EXISTS "_s + source.arg(u"1"_s),
                            {pSourceUser_ID, pSourceUser_ID, pDestUser_ID, pSourceUser_ID});
     });
 }
@@ -352,8 +359,9 @@ bool TFolderDocSecurity::ChangeDocParentIDPerm(qint32 pUser_Id, qint32 poldParen
         // that moves with the document replaces it.
         m_connection.query(u"DELETE FROM SecFolderDoc WHERE User_id = ? AND Folder_ID = ? AND Doc_ID = ?"_s,
                            {pUser_Id, PnewParent_ID, PDoc_Id});
-        m_connection.query(u"UPDATE SecFolderDoc SET Folder_ID = ? WHERE User_id = ? AND Folder_ID = ? AND Doc_ID = ?"_s,
-                           {PnewParent_ID, pUser_Id, poldParent_Id, PDoc_Id});
+        m_connection.query(
+            u"UPDATE SecFolderDoc SET Folder_ID = ? WHERE User_id = ? AND Folder_ID = ? AND Doc_ID = ?"_s,
+            {PnewParent_ID, pUser_Id, poldParent_Id, PDoc_Id});
     });
 }
 
@@ -382,7 +390,8 @@ bool TFolderDocSecurity::EmptyDeletedUserFolderDocPerm(qint32 pUser_Id)
     return run([&] { m_connection.query(u"DELETE FROM SecFolderDoc WHERE User_id = ?"_s, {pUser_Id}); });
 }
 
-bool TFolderDocSecurity::AssignFolderPrincipals(qint32 pUser_ID, qint32 pFolder_Id, const QString& strUserList)
+bool TFolderDocSecurity::AssignFolderPrincipals(qint32 pUser_ID, qint32 pFolder_Id,
+                                                const QString& strUserList)
 {
     return run([&] {
         const QList<qint32> listed = principalsOf(strUserList);

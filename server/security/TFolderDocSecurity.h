@@ -78,7 +78,8 @@ public:
     bool UpdUserFoldDocPermChild(qint32 pUser_Id);
     // Gives the group's members the three masks (the group's own when all three are 0) and resets
     // their rows to the group's main masks.
-    bool OverrideChildrenPremissions(qint32 pParent_Id, qint32 pFeatures, qint32 pFolder_Perm, qint32 pDoc_Perm);
+    bool OverrideChildrenPremissions(qint32 pParent_Id, qint32 pFeatures, qint32 pFolder_Perm,
+                                     qint32 pDoc_Perm);
     // The destination's existing rows take the masks of the source's rows for the same folder and
     // document; no row is added or removed.
     bool CopyUserPermitions(qint32 pSourceUser_ID, qint32 pDestUser_ID);
@@ -102,8 +103,6 @@ public:
 private:
     struct Resolution
     {
-        bool userExists = false;
-        bool rowFound = false;
         qint32 folderPerm = 0; // of the applicable row, defined bits only
         qint32 docPerm = 0;
         qint32 mainFolderPerm = 0;

@@ -28,15 +28,13 @@ QString exceptionText(const std::exception& e)
 } // namespace
 
 TdocSecurity::TdocSecurity(Tx11AdoConnection& connection, std::shared_ptr<LoginThrottle> throttle)
-    : m_connection(connection), m_throttle(throttle ? std::move(throttle) : std::make_shared<LoginThrottle>()),
-      m_engine(connection)
-{
-}
+    : m_connection(connection),
+      m_throttle(throttle ? std::move(throttle) : std::make_shared<LoginThrottle>()), m_engine(connection)
+{}
 
 TdocSecurity::~TdocSecurity() = default;
 
-template <typename Result, typename Read>
-Result TdocSecurity::guardedRead(Result failure, Read read)
+template <typename Result, typename Read> Result TdocSecurity::guardedRead(Result failure, Read read)
 {
     try {
         return read();
@@ -71,8 +69,8 @@ bool TdocSecurity::engineResult(bool ok)
 
 // --- accounts and login -------------------------------------------------------------------------
 
-bool TdocSecurity::checkPassword(const QString& userName, const QString& password, const QString& clientAddress,
-                                 bool logIt)
+bool TdocSecurity::checkPassword(const QString& userName, const QString& password,
+                                 const QString& clientAddress, bool logIt)
 {
     try {
         // The wait comes before anything is read, and no transaction is open while it lasts.
@@ -96,7 +94,8 @@ bool TdocSecurity::checkPassword(const QString& userName, const QString& passwor
         // write lock for the length of an Argon2 computation.
         const QString rehashed = check.matches && check.needsRehash ? HashPassword(password) : QString();
 
-        const bool written = m_connection.Transaction([&] {
+        const bool writes = !rehashed.isEmpty() || logIt;
+        const bool written = !writes || m_connection.Transaction([&] {
             if (!rehashed.isEmpty()) {
                 // Only the value just checked is replaced; a password changed meanwhile stays.
                 m_connection.query(u"UPDATE secUsers SET User_pass = ? WHERE User_id = ? "
@@ -131,12 +130,14 @@ bool TdocSecurity::checkPassword(const QString& userName, const QString& passwor
     return false;
 }
 
-bool TdocSecurity::IsAccountValid(const QString& pUserName, const QString& pPassword, const QString& pClientAddress)
+bool TdocSecurity::IsAccountValid(const QString& pUserName, const QString& pPassword,
+                                  const QString& pClientAddress)
 {
     return checkPassword(pUserName, pPassword, pClientAddress, false);
 }
 
-bool TdocSecurity::Login_User(const QString& pUserName, const QString& pPassword, const QString& pClientAddress)
+bool TdocSecurity::Login_User(const QString& pUserName, const QString& pPassword,
+                              const QString& pClientAddress)
 {
     return checkPassword(pUserName, pPassword, pClientAddress, true);
 }
@@ -158,9 +159,10 @@ bool TdocSecurity::IsUserNameValid(qint32 pUser_Id, const QString& pUserName)
 QString TdocSecurity::GetAccountInfo(const QString& pUserName)
 {
     return guardedRead(QString(), [&] {
-        const DbResult r = m_connection.query(u"SELECT User_id, User_name, Parent_id, Features, Folder_perm, Doc_perm "
-                                              u"FROM secUsers WHERE vx_fold(User_name) = vx_fold(?)"_s,
-                                              {pUserName});
+        const DbResult r =
+            m_connection.query(u"SELECT User_id, User_name, Parent_id, Features, Folder_perm, Doc_perm "
+                               u"FROM secUsers WHERE vx_fold(User_name) = vx_fold(?)"_s,
+                               {pUserName});
         if (r.rows.empty())
             return QString();
         const QVariantList& row = r.rows.front();
@@ -187,8 +189,9 @@ bool TdocSecurity::UpdateAccountInfo(qint32 pUser_Id, const QString& pUserPrvill
     if (info.User_id != pUser_Id) {
         // The row is found by pUser_Id; a record of another principal would move this row onto
         // that one's id.
-        m_errorMsg = BiStr(u"بيانات الحساب لا تخص المستخدم %1."_s, u"The account record is not the one of user %1."_s)
-                         .arg(pUser_Id);
+        m_errorMsg =
+            BiStr(u"بيانات الحساب لا تخص المستخدم %1."_s, u"The account record is not the one of user %1."_s)
+                .arg(pUser_Id);
         return false;
     }
     const TzSecMasks masks = GetUserPremMainValues(info);
@@ -207,7 +210,8 @@ bool TdocSecurity::UpdateAccountInfo(qint32 pUser_Id, const QString& pUserPrvill
 bool TdocSecurity::CanDeleteUser(qint32 User_Id, bool IsRoot)
 {
     return guardedRead(false, [&] {
-        const DbResult kind = m_connection.query(u"SELECT Parent_id FROM secUsers WHERE User_id = ?"_s, {User_Id});
+        const DbResult kind =
+            m_connection.query(u"SELECT Parent_id FROM secUsers WHERE User_id = ?"_s, {User_Id});
         // The client says which kind it means, but a wrong flag would let a group with members
         // or the last user go; the stored row knows better.
         const bool isGroup = kind.rows.empty() ? IsRoot : intOf(kind.rows.front().value(0)) == 0;
@@ -239,10 +243,12 @@ bool TdocSecurity::UserCanViewFolder(qint32 pUser_Id, qint32 pFolder_Id, qint32 
 
 QString TdocSecurity::GetFolderDOCPermisions(qint32 pUser_Id, qint32 pFolder_Id, qint32 PDoc_Id)
 {
-    return guardedRead(QString(), [&] { return m_engine.GetFolderDOCPermisionsStr(pUser_Id, pFolder_Id, PDoc_Id); });
+    return guardedRead(QString(),
+                       [&] { return m_engine.GetFolderDOCPermisionsStr(pUser_Id, pFolder_Id, PDoc_Id); });
 }
 
-void TdocSecurity::GetUserMainPerm(qint32 pUser_Id, qint32& pFeatures, qint32& pFolder_Perm, qint32& pDoc_Perm)
+void TdocSecurity::GetUserMainPerm(qint32 pUser_Id, qint32& pFeatures, qint32& pFolder_Perm,
+                                   qint32& pDoc_Perm)
 {
     pFeatures = pFolder_Perm = pDoc_Perm = 0;
     guardedRead(false, [&] {

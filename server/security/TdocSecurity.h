@@ -28,6 +28,8 @@ public:
     TdocSecurity& operator=(const TdocSecurity&) = delete;
 
     QString ErrorMessage() const { return m_errorMsg; }
+    // The remote layer refuses calls before they reach a method; the reason is kept here too.
+    void setErrorMessage(const QString& text) { m_errorMsg = text; }
     TFolderDocSecurity& FoldDocSec() { return m_engine; }
 
     // --- accounts and login --------------------------------------------------------------------
@@ -35,7 +37,8 @@ public:
     // Whether the name (compared as the archive compares names) belongs to a user, not a group,
     // whose password is exactly this one. A letter-pair password that matches is replaced by its
     // hash. Repeated failures are slowed down per name and per client address (empty: unknown).
-    bool IsAccountValid(const QString& pUserName, const QString& pPassword, const QString& pClientAddress = {});
+    bool IsAccountValid(const QString& pUserName, const QString& pPassword,
+                        const QString& pClientAddress = {});
     // IsAccountValid, and one log row for the attempt: success under the user's id, failure
     // under id 0, each with the name as given.
     bool Login_User(const QString& pUserName, const QString& pPassword, const QString& pClientAddress = {});
@@ -72,14 +75,15 @@ public:
     bool DelUserDocPermAfetrDeleteDoc(qint32 pUser_Id, qint32 pFolder_Id, qint32 PDoc_Id);
     bool UpdateUserFolderDocPerm(qint32 pUser_Id, qint32 pFolder_Id, qint32 PDoc_Id);
     bool CopyUserPermitions(qint32 pSourceUser_ID, qint32 pDestUser_ID);
-    bool OverrideChildrenPremissions(qint32 pParent_Id, qint32 pFeatures, qint32 pFolder_Perm, qint32 pDoc_Perm);
+    bool OverrideChildrenPremissions(qint32 pParent_Id, qint32 pFeatures, qint32 pFolder_Perm,
+                                     qint32 pDoc_Perm);
 
 private:
-    bool checkPassword(const QString& userName, const QString& password, const QString& clientAddress, bool logIt);
+    bool checkPassword(const QString& userName, const QString& password, const QString& clientAddress,
+                       bool logIt);
     bool write(const std::function<void()>& work);
     bool engineResult(bool ok);
-    template <typename Result, typename Read>
-    Result guardedRead(Result failure, Read read);
+    template <typename Result, typename Read> Result guardedRead(Result failure, Read read);
 
     Tx11AdoConnection& m_connection;
     std::shared_ptr<LoginThrottle> m_throttle;

@@ -2,6 +2,7 @@
 #include "ArchiveSchema.h"
 #include "FolderCode.h"
 #include "PasswordForm.h"
+#include "PasswordHash.h"
 #include "SqlDialect.h"
 #include "TestDatabase.h"
 
@@ -94,7 +95,10 @@ TEST_P(NewArchive, HoldsExactlyTheStartingRows)
     EXPECT_EQ(c.DCount(u"secUsers"_s, Where(u"Parent_id = 0"_s)), 1);
     EXPECT_EQ(c.DCount(u"secUsers"_s, Where(u"Parent_id = 1"_s)), 1);
     EXPECT_EQ(c.DLookup(u"secUsers"_s, u"User_name"_s, Where(u"User_id = 1"_s)).toString(), r.groupName);
-    EXPECT_EQ(c.DLookup(u"secUsers"_s, u"User_pass"_s, Where(u"User_id = 2"_s)).toString(), EncryptStr(u"secret"_s));
+    const QString stored = c.DLookup(u"secUsers"_s, u"User_pass"_s, Where(u"User_id = 2"_s)).toString();
+    EXPECT_TRUE(IsPasswordHash(stored)) << stored.toStdString();
+    EXPECT_TRUE(CheckStoredPassword(stored, u"secret"_s).matches);
+    EXPECT_FALSE(CheckStoredPassword(stored, u"Secret"_s).matches);
     EXPECT_EQ(c.DCount(u"SecFolderDoc"_s, Where(u"Folder_ID = 1 AND Doc_ID = 0 AND Doc_perm = 4095"_s)), 2);
 
     EXPECT_EQ(c.DCount(u"File_Type"_s), 21);
@@ -168,6 +172,8 @@ void createReleaseOneArchive(Tx11AdoConnection& c)
         for (ColumnDef& col : t.columns) {
             if (col.name == u"Doc_name"_s)
                 col.length = 100;
+            if (col.name == u"User_pass"_s)
+                col.length = 30;
         }
         c.query(d.createTable(t));
         for (IndexDef i : t.indexes) {
@@ -230,6 +236,74 @@ TEST_P(ArchiveFiles, ReleaseOneArchiveIsUpgradedStepByStep)
     EXPECT_FALSE(conn().Exec(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver) VALUES (3, 10, 1)"_s));
     EXPECT_EQ(conn().ReadSetting(6, -1).toString(), u"0"_s);
     EXPECT_EQ(conn().DLookup(u"Doc_Store"_s, u"Doc_ver"_s, Where(u"Doc_id = 10"_s)).toInt(), 1);
+    EXPECT_EQ(DeclaredTextLength(conn(), u"secUsers"_s, u"User_pass"_s), 128);
+    EXPECT_FALSE(ArchiveNeedsUpgrade(conn()));
+}
+
+TEST_P(ArchiveFiles, CurrentArchiveWithNarrowPasswordColumnIsWidened)
+{
+    // An archive at the current version whose password column still has the letter-pair width.
+    const SqlDialect& d = conn().dialect();
+    ASSERT_TRUE(conn().Transaction([&] {
+        for (const QString& statement : d.foldFunctionSetup())
+            conn().query(statement);
+        for (TableDef t : ArchiveTables()) {
+            for (ColumnDef& col : t.columns) {
+                if (col.name == u"User_pass"_s)
+                    col.length = 30;
+            }
+            conn().query(d.createTable(t));
+            for (const IndexDef& i : t.indexes)
+                conn().query(d.createIndex(t, i));
+        }
+    })) << conn().ErrorMessage().toStdString();
+    conn().SaveSetting(1, u"Version"_s, u"1.0.28"_s);
+    ASSERT_TRUE(conn().Exec(u"INSERT INTO secUsers (User_id, Parent_id, User_name, User_pass, Phone) "
+                            u"VALUES (1, 0, 'Admins', NULL, NULL), (2, 1, 'Ali', ?, '0100')"_s,
+                            {EncryptStr(u"fifteen chars!!"_s)}));
+    const QString hash = HashPassword(u"secret"_s);
+    EXPECT_FALSE(conn().Exec(u"UPDATE secUsers SET User_pass = ? WHERE User_id = 2"_s, {hash}));
+    EXPECT_EQ(DeclaredTextLength(conn(), u"secUsers"_s, u"User_pass"_s), 30);
+    ASSERT_TRUE(ArchiveNeedsUpgrade(conn()));
+
+    int steps = 0;
+    QString error;
+    ASSERT_TRUE(UpgradeArchive(conn(), &error, [&](const QString&) { ++steps; })) << error.toStdString();
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(version(conn()), u"1.0.28"_s);
+    EXPECT_EQ(DeclaredTextLength(conn(), u"secUsers"_s, u"User_pass"_s), 128);
+    EXPECT_FALSE(ArchiveNeedsUpgrade(conn()));
+
+    // The rows, the other limits and the folded unique name survive the change.
+    EXPECT_EQ(conn().DLookup(u"secUsers"_s, u"User_pass"_s, Where(u"User_id = 2"_s)).toString(),
+              EncryptStr(u"fifteen chars!!"_s));
+    EXPECT_EQ(conn().DLookup(u"secUsers"_s, u"Phone"_s, Where(u"User_id = 2"_s)).toString(), u"0100"_s);
+    EXPECT_TRUE(conn().Exec(u"UPDATE secUsers SET User_pass = ? WHERE User_id = 2"_s, {hash}));
+    EXPECT_FALSE(conn().Exec(u"UPDATE secUsers SET User_pass = ? WHERE User_id = 2"_s, {QString(129, u'p')}));
+    EXPECT_FALSE(conn().Exec(u"UPDATE secUsers SET Phone = ? WHERE User_id = 2"_s, {QString(16, u'1')}));
+    EXPECT_FALSE(conn().Exec(u"INSERT INTO secUsers (User_id, Parent_id, User_name) VALUES (3, 1, 'ALI')"_s));
+    EXPECT_TRUE(conn().IndexExists(u"secUsers"_s, u"secUsers_K1"_s));
+}
+
+TEST_P(ArchiveFiles, DeclaredTextLengths)
+{
+    ASSERT_TRUE(conn().Transaction([&] { CreateArchiveSchema(conn()); }));
+    const struct
+    {
+        QString table;
+        QString column;
+        int length;
+    } cases[] = {
+        {u"secUsers"_s, u"User_pass"_s, 128},
+        {u"secusers"_s, u"user_name"_s, 50},     // names in any case
+        {u"Folders"_s, u"Folder_Code"_s, 0},     // unlimited text
+        {u"secUsers"_s, u"Features"_s, 0},       // not text
+        {u"secUsers"_s, u"Nickname"_s, 0},       // no such column
+        {u"Nowhere"_s, u"User_pass"_s, 0},       // no such table
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeclaredTextLength(conn(), c.table, c.column), c.length)
+            << c.table.toStdString() << "." << c.column.toStdString();
 }
 
 TEST_P(ArchiveFiles, CurrentAndUnknownVersions)

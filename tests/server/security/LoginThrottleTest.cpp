@@ -1,1 +1,92 @@
+#include "LoginThrottle.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono;
+
+namespace {
+
+class Throttle : public ::testing::Test
+{
+protected:
+    void fail(const QString& name, int times, const QString& address = {})
+    {
+        for (int i = 0; i < times; ++i)
+            m_throttle.recordFailure(name, address);
+    }
+
+    steady_clock::time_point m_now{hours(1000)};
+    std::vector<milliseconds> m_sleeps;
+    LoginThrottle m_throttle{LoginThrottlePolicy{}, [this] { return m_now; },
+                             [this](milliseconds d) {
+                                 m_sleeps.push_back(d);
+                             }};
+};
+
+} // namespace
+
+TEST_F(Throttle, DelayDoublesAfterThreeFailuresUpToTheCap)
+{
+    const std::pair<int, milliseconds> steps[] = {
+        {0, 0ms},    {1, 0ms},    {2, 0ms},    {3, 250ms},  {4, 500ms},   {5, 1000ms},
+        {6, 2000ms}, {7, 4000ms}, {8, 8000ms}, {9, 8000ms}, {60, 8000ms}, {100000, 8000ms},
+    };
+    int failures = 0;
+    for (const auto& [count, delay] : steps) {
+        fail(u"ali"_s, count - failures);
+        failures = count;
+        EXPECT_EQ(m_throttle.delayFor(u"ali"_s, {}), delay) << count << " failures";
+    }
+}
+
+TEST_F(Throttle, NamesCountAsTheArchiveComparesThem)
+{
+    fail(u"Ali"_s, 2);
+    fail(u"ALI"_s, 1);
+    EXPECT_EQ(m_throttle.delayFor(u"ali"_s, {}), 250ms);
+    EXPECT_EQ(m_throttle.delayFor(u"alia"_s, {}), 0ms);
+    fail(u"أحمد"_s, 3);
+    EXPECT_EQ(m_throttle.delayFor(u"احمد"_s, {}), 250ms);
+}
+
+TEST_F(Throttle, AnAddressCountsAcrossNamesAndTheLongerDelayApplies)
+{
+    const QString address = u"198.51.100.4"_s;
+    fail(u"a"_s, 1, address);
+    fail(u"b"_s, 1, address);
+    fail(u"c"_s, 1, address);
+    EXPECT_EQ(m_throttle.delayFor(u"d"_s, address), 250ms);
+    EXPECT_EQ(m_throttle.delayFor(u"d"_s, u"198.51.100.5"_s), 0ms);
+    EXPECT_EQ(m_throttle.delayFor(u"d"_s, {}), 0ms); // an unknown address is nobody's
+    fail(u"d"_s, 5);
+    EXPECT_EQ(m_throttle.delayFor(u"d"_s, address), 1000ms);
+
+    m_throttle.recordSuccess(u"d"_s, address); // clears the name, not the address
+    EXPECT_EQ(m_throttle.delayFor(u"d"_s, {}), 0ms);
+    EXPECT_EQ(m_throttle.delayFor(u"d"_s, address), 250ms);
+}
+
+TEST_F(Throttle, FailuresAreForgottenAfterFifteenMinutes)
+{
+    fail(u"ali"_s, 6);
+    m_now += 14min + 59s;
+    EXPECT_EQ(m_throttle.delayFor(u"ali"_s, {}), 2000ms);
+    fail(u"ali"_s, 1); // a new failure restarts the quarter of an hour
+    m_now += 14min;
+    EXPECT_EQ(m_throttle.delayFor(u"ali"_s, {}), 4000ms);
+    m_now += 1min;
+    EXPECT_EQ(m_throttle.delayFor(u"ali"_s, {}), 0ms);
+    fail(u"ali"_s, 1); // and the count starts afresh
+    EXPECT_EQ(m_throttle.delayFor(u"ali"_s, {}), 0ms);
+}
+
+TEST_F(Throttle, WaitingSleepsOnlyWhenThereIsADelay)
+{
+    m_throttle.waitBeforeAttempt(u"ali"_s, {});
+    fail(u"ali"_s, 4);
+    m_throttle.waitBeforeAttempt(u"ali"_s, {});
+    EXPECT_EQ(m_sleeps, std::vector<milliseconds>{500ms});
+}

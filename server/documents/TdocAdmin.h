@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Tx11ProviderList.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+class Tx11AdoConnection;
+
+// What every session's document services share about the running server.
+struct ServerEnvironment
+{
+    QString programFolder; // the default backup folder lies below it
+};
+
+// The document service module of one client session: folders, documents, their versions and
+// metadata, the named providers, and the general settings. Every method clears the module's
+// error text first; a failure returns the method's failure value and leaves the reason for
+// ErrorMessage. No exception leaves a method.
+class TdocAdmin final
+{
+public:
+    TdocAdmin(Tx11AdoConnection& connection, ServerEnvironment environment);
+    TdocAdmin(const TdocAdmin&) = delete;
+    TdocAdmin& operator=(const TdocAdmin&) = delete;
+
+    QString ErrorMessage() const { return m_errorMsg; }
+    // The remote layer refuses calls before they reach a method; the reason is kept here too.
+    void setErrorMessage(const QString& text) { m_errorMsg = text; }
+
+    Tx11ProviderList& Provs() { return m_provs; }
+    // Opens a provider with the session's parameters and returns its rows; documents of folders
+    // outside `visibleFolders` are left out. Throws DbError or SqlFilterError.
+    DbResult OpenProvider(const QString& name, const std::function<bool(qint32 folderId)>& folderVisible);
+
+    // General methods.
+    qint32 Get_Next_ID(const QString& TableName, const QString& FieldName, const QString& Criteria);
+    QString GetVersion();
+    bool SetProviderParams(const QString& pProviderName, const QString& pParams);
+    bool SetProviderSQL(const QString& pProviderName, const QString& pSQL, const QString& pParams);
+    QString ReadGeneralSetting(qint32 Set_Id, const QString& Set_DefaultValue);
+    void SaveGeneralSetting(qint32 Set_Id, const QString& Set_Name, const QString& Set_DefaultValue);
+    qint32 NameExistCount(const QString& TableName, const QString& Cri);
+    bool FreeFileList(qint32 Index);
+
+    // Folders, documents and metadata.
+    qint32 FolderAdd(qint32 pParent_id, const QString& pFolderName, const QString& strUserList, qint32 pUser_ID);
+    bool FolderEdit(qint32 pFolder_id, const QString& pFolderName, const QString& strUserList, qint32 pUser_ID);
+    bool FolderMove(qint32 pFolder_id, qint32 pNewParent_id, qint32 pOldParent, qint32 pUser_ID);
+    bool FolderDelete(qint32 pFolder_id, qint32 pUser_ID);
+    bool FolderLock(qint32 pFolder_id, qint32 pUser_ID);
+    bool FolderUnlock(qint32 pFolder_id, qint32 pUser_ID);
+    QString FolderFullPath(qint32 pFolder_id, const QString& pDelimiter);
+    QString FolderChildren(qint32 pFolder_id);
+    QString FolderTotalDocSize(qint32 pFolder_id, qint32 pUser_ID);
+    QString FolderAllTotalDocSize(qint32 pFolder_id, qint32 pUser_ID);
+    bool DocExists(qint32 pDoc_CRC, QString& FileName, qint32& pDoc_id, QString& pPath, qint32 PuserID);
+    bool DocDelete(qint32 pDoc_id, qint32 pFolder_id, qint32 pUser_ID);
+    bool DocUndoCheckout(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID);
+    bool DocMove(qint32 pDoc_id, qint32 POldFolder_ID, qint32 PNewFolder_Id, qint32 pUser_ID);
+    bool DocLock(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID);
+    bool DocUnLock(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID);
+    bool GetDocKeywords(qint32 pDoc_id, QString& pKeywords, qint32 pUser_ID);
+    QString GetNextClassField_ID(qint32 pClass_ID, qint32 pField_Id, bool& CanModifyField);
+    bool GetFolderDocProp(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, qint32& pDocFolder_ID, QString& PDoc_Remark, qint32& pDoc_Class_Id, QString& pClassName, qint32& pFolder_Class_Id, QString& pFolderClass_Name, QString& KeyWords, QString& ClassData, QString& FolderClassData);
+    bool GetFolderProp(qint32 pFolder_id, qint32 pUser_ID, QString& PDoc_Remark, qint32& pDoc_Class_Id, QString& pClassName, QString& KeyWords, QString& ClassData);
+    bool UpdateDocKeywords(qint32 pFolder_id, qint32 pDoc_id, const QString& pKeywords, qint32 pUser_ID);
+    bool UpdateFolderDocProp(qint32 pDoc_id, qint32 pDocFolder_ID, const QString& PDoc_Remark, const QString& KeyWords, const QString& ClassData, qint32 pDoc_Class_Id, qint32 pUser_ID);
+    bool AddDocRelationShip(qint32 MainDoc_ID, qint32 Related_Doc_ID, qint32 pFolder_id, qint32 pUser_ID);
+    bool ISDocRelated(qint32 MainDoc_ID, qint32 Related_Doc_ID, qint32 pUser_ID);
+    bool DeleteRelatedDoc(qint32 MainDoc_ID, qint32 Related_Doc_ID, qint32 pFolder_id, qint32 pUser_ID);
+    bool UpdateClassFieldsData(qint32 pFolder_id, qint32 pDoc_id, const QString& sFieldData, qint32 pUser_ID);
+    bool GetClassFieldsData(qint32 pDoc_id, qint32 pFolder_id, QString& sFieldData);
+    bool CanDeleteClass(qint32 pClass_ID);
+    bool CanDeleteClassField(qint32 pClass_ID, qint32 pField_Id);
+    bool DeleteClass(qint32 pClass_ID, qint32 pUser_ID);
+    bool CanDeleteCustomField(qint32 pField_Id);
+    bool DeleteCustomField(qint32 pField_Id, qint32 pUser_ID);
+    bool CanDeleteVlaueLists(qint32 pList_id);
+    bool DeleteVlaueLists(qint32 pList_id, qint32 pUser_ID);
+    bool GetList(qint32 pList_id, QString& List);
+    bool AddCalssFieldsToDocListView(const QString& FieldList_ids, const QString& SQLWhere, QString& FieldsNames);
+private:
+    template <typename T> T notAvailable(T failure)
+    {
+        m_errorMsg = QStringLiteral("This operation is not available yet on this server.");
+        return failure;
+    }
+    void notAvailable() { notAvailable(0); }
+    // Runs a method body under the module convention: clears the error text, and turns any
+    // exception into the failure value with its text kept.
+    template <typename T, typename Body> T guarded(T failure, Body body);
+
+    Tx11AdoConnection& m_connection;
+    ServerEnvironment m_environment;
+    Tx11ProviderList m_provs;
+    QString m_errorMsg;
+};

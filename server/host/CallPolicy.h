@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+// The administration flags a call may require of the session's user.
+enum class UserFlag
+{
+    CanAddUser,
+    CanEditPerm,
+    CanViewUserLog,
+};
+
+// Who may make a call. A session is anonymous until a login succeeds on it; afterwards every
+// argument naming the acting user must name the session's user, and calls about other users need
+// one of the administration flags.
+struct CallPolicy
+{
+    enum class Kind
+    {
+        Open,     // also before a login: GetVersion, ErrorMessage, Login_User
+        LoggedIn, // any user who logged in on this session
+        Acting,   // the acting-user argument must be the session's user
+        Self,     // about the session's user, or by a holder of an administration flag
+        SelfName, // the same, naming the user by name
+        Flag,     // only for holders of the flag
+        Refused,  // never served
+    };
+    Kind kind = Kind::LoggedIn;
+    qint32 user = 0;
+    QString name;
+    UserFlag requiredFlag = UserFlag::CanEditPerm;
+
+    static CallPolicy open() { return {Kind::Open}; }
+    static CallPolicy loggedIn() { return {Kind::LoggedIn}; }
+    static CallPolicy acting(qint32 userId) { return {Kind::Acting, userId}; }
+    static CallPolicy self(qint32 userId) { return {Kind::Self, userId}; }
+    static CallPolicy selfName(const QString& userName) { return {Kind::SelfName, 0, userName}; }
+    static CallPolicy flag(UserFlag required) { return {Kind::Flag, 0, {}, required}; }
+    static CallPolicy refused() { return {Kind::Refused}; }
+};

@@ -1,0 +1,92 @@
+#include "ServerHost.h"
+
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server_builder.h>
+
+#include <QFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool readFile(const QString& path, std::string& out, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = u"Cannot read "_s + path + u": "_s + f.errorString();
+        return false;
+    }
+    out = f.readAll().toStdString();
+    return true;
+}
+
+} // namespace
+
+ServerHost::ServerHost(ConnectionParams database, ServerEnvironment environment)
+    : m_sessions(std::move(database), std::move(environment)), m_admin(m_sessions), m_security(m_sessions),
+      m_session(m_sessions)
+{
+}
+
+ServerHost::~ServerHost()
+{
+    shutdown();
+}
+
+bool ServerHost::start(const QString& address, int port, const QString& certificateFile, const QString& keyFile,
+                       QString* error)
+{
+    std::shared_ptr<grpc::ServerCredentials> credentials = grpc::InsecureServerCredentials();
+    if (!certificateFile.isEmpty() || !keyFile.isEmpty()) {
+        grpc::SslServerCredentialsOptions::PemKeyCertPair pair;
+        if (!readFile(keyFile, pair.private_key, error) || !readFile(certificateFile, pair.cert_chain, error))
+            return false;
+        grpc::SslServerCredentialsOptions options;
+        options.pem_key_cert_pairs.push_back(pair);
+        credentials = grpc::SslServerCredentials(options);
+    }
+    grpc::ServerBuilder builder;
+    const QString endpoint = (address.contains(u':') ? u'[' + address + u']' : address) + u':' + QString::number(port);
+    builder.AddListeningPort(endpoint.toStdString(), credentials, &m_port);
+    builder.RegisterService(&m_admin);
+    builder.RegisterService(&m_security);
+    builder.RegisterService(&m_session);
+    // A client that vanished without closing is noticed by keepalive within half a minute.
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, 20'000);
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 10'000);
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 10'000);
+    builder.SetMaxReceiveMessageSize(16 * 1024 * 1024);
+    m_server = builder.BuildAndStart();
+    if (!m_server || m_port == 0) {
+        m_server.reset();
+        if (error && error->isEmpty())
+            *error = u"Could not bind socket. Address and port are already in use"_s;
+        return false;
+    }
+    m_sweeper = std::thread([this] {
+        std::unique_lock lock(m_sweepMutex);
+        while (!m_sweepWake.wait_for(lock, std::chrono::seconds(30), [this] { return m_stopping; }))
+            m_sessions.expireIdle();
+    });
+    return true;
+}
+
+void ServerHost::shutdown(std::chrono::milliseconds grace)
+{
+    {
+        std::lock_guard lock(m_sweepMutex);
+        m_stopping = true;
+    }
+    m_sweepWake.notify_all();
+    if (m_sweeper.joinable())
+        m_sweeper.join();
+    if (m_server) {
+        m_server->Shutdown(std::chrono::system_clock::now() + grace);
+        m_server->Wait();
+        m_server.reset();
+    }
+    m_sessions.endAll();
+}

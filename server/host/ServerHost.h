@@ -1,0 +1,41 @@
+#pragma once
+
+#include "RemoteServices.h"
+
+#include <grpcpp/server.h>
+
+#include <condition_variable>
+#include <memory>
+#include <thread>
+
+// The remote-call server: the three services on one listening port, with keepalive so that a
+// vanished client's session ends within a minute, and a sweeper that ends idle sessions.
+class ServerHost final
+{
+public:
+    ServerHost(ConnectionParams database, ServerEnvironment environment);
+    ~ServerHost();
+    ServerHost(const ServerHost&) = delete;
+    ServerHost& operator=(const ServerHost&) = delete;
+
+    // Listens on address:port (port 0 picks a free one). TLS when certificate and key are given.
+    // False with `error` when the port cannot be bound or the files cannot be read.
+    bool start(const QString& address, int port, const QString& certificateFile, const QString& keyFile,
+               QString* error);
+    int port() const { return m_port; }
+    // Ends every session and stops serving; calls in progress get `grace` to finish.
+    void shutdown(std::chrono::milliseconds grace = std::chrono::seconds(2));
+    SessionManager& sessions() { return m_sessions; }
+
+private:
+    SessionManager m_sessions;
+    AdminService m_admin;
+    SecurityService m_security;
+    SessionService m_session;
+    std::unique_ptr<grpc::Server> m_server;
+    int m_port = 0;
+    std::mutex m_sweepMutex;
+    std::condition_variable m_sweepWake;
+    bool m_stopping = false;
+    std::thread m_sweeper;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "CallPolicy.h"
+#include "Session.h"
+
+#include <grpcpp/server_context.h>
+#include <grpcpp/support/status.h>
+
+#include <QHash>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// The metadata key under which every call names its session.
+inline constexpr char kSessionMetadataKey[] = "vellumex-session";
+
+// The server's open sessions, by token. It creates a session for every client that opens one,
+// serves each call under the session's lock and the call's policy, and destroys a session when its
+// client goes (its attach stream ends) or when it was never attached and stays idle too long.
+class SessionManager final
+{
+public:
+    SessionManager(ConnectionParams database, ServerEnvironment environment,
+                   std::chrono::seconds idleLimit = std::chrono::minutes(10));
+    ~SessionManager();
+    SessionManager(const SessionManager&) = delete;
+    SessionManager& operator=(const SessionManager&) = delete;
+
+    QString open(const QString& peer);
+    std::shared_ptr<Session> find(const QString& token);
+    void end(const QString& token);
+    void endAll();
+    // Ends sessions that were never attached and have been idle past the limit.
+    void expireIdle();
+    size_t count() const;
+    std::chrono::seconds idleLimit() const { return m_idleLimit; }
+
+    // Runs one call: finds the session named in the call's metadata, takes its lock, applies the
+    // policy and runs body. A refused call leaves the no-permission text in the module's error
+    // text and answers the reply as it is (the method's failure value). A call without a valid
+    // session answers UNAUTHENTICATED; an archive that cannot be reached, UNAVAILABLE.
+    grpc::Status run(grpc::ServerContext* context, Module module, const CallPolicy& policy,
+                     const std::function<void(Session&)>& body);
+
+    // The text every refusal carries.
+    static QString noPermissionText();
+
+private:
+    bool allowed(Session& session, const CallPolicy& policy);
+    bool hasFlag(Session& session, UserFlag flag);
+    bool hasAnyFlag(Session& session);
+
+    ConnectionParams m_database;
+    ServerEnvironment m_environment;
+    std::chrono::seconds m_idleLimit;
+    std::shared_ptr<LoginThrottle> m_throttle;
+    mutable std::mutex m_mutex;
+    QHash<QString, std::shared_ptr<Session>> m_sessions;
+};
+
+QString fromWire(const std::string& text);
+std::string toWire(const QString& text);
+// The client's address as the transport gives it ("ipv4:127.0.0.1:50432" -> "127.0.0.1").
+QString peerAddress(const grpc::ServerContextBase* context);
