@@ -208,12 +208,16 @@ QString Tx11ProviderItem::SetParams(const QString& params)
     try {
         // Placeholders this text gives no value stay unfilled, so the provider does not open.
         m_values = parse(params);
+        m_refusal.reset();
         m_everSet = true;
         open();
         return {};
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
         LogAdd(u"\r\nSetParams ('"_s + m_def.name + u"', '"_s + params + u"')\r\n"_s + message);
+        // A refused text must not leave the provider answering an earlier or a default question.
+        m_refusal = message;
+        m_everSet = true;
         return message;
     }
 }
@@ -225,6 +229,7 @@ void Tx11ProviderItem::setFragments(const std::vector<std::optional<BoundSql>>& 
         if (fragments[n])
             m_values[n] = fragments[n];
     }
+    m_refusal.reset();
     m_everSet = true;
 }
 
@@ -249,6 +254,8 @@ BoundSql Tx11ProviderItem::statement() const
 
 const DbResult& Tx11ProviderItem::open()
 {
+    if (m_refusal)
+        throw DbError(*m_refusal);
     if (!m_everSet && !m_def.slots.empty() && !m_def.defaultValues.isNull()) {
         try {
             m_values = parse(m_def.defaultValues);

@@ -43,7 +43,8 @@ public:
     // Fills the placeholders from a ";"-separated text of values (the n-th value for :Pn; empty
     // values are kept), each read by the grammar of its placeholder, and opens the provider. A
     // refused value or a failing statement is written to the trace log and leaves the provider
-    // closed. Returns the error text, or empty.
+    // closed; after a refused text the provider refuses to open, with the same reason, until a
+    // text is accepted. Returns the error text, or empty.
     QString SetParams(const QString& params);
     // Fills placeholders from fragments the server built itself, in order (nullopt keeps a value).
     void setFragments(const std::vector<std::optional<BoundSql>>& fragments);
@@ -67,6 +68,7 @@ private:
     ProviderDef m_def;
     std::vector<std::optional<BoundSql>> m_values; // per slot; nullopt: not filled yet
     bool m_everSet = false;
+    std::optional<QString> m_refusal; // why the last parameter text was refused
     bool m_open = false;
     DbResult m_rows;
 };

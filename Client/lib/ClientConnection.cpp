@@ -13,16 +13,6 @@ constexpr char kSessionMetadataKey[] = "vellumex-session";
 
 } // namespace
 
-QString fromWire(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-std::string toWire(const QString& text)
-{
-    return text.toStdString();
-}
-
 QString ClientConnection::describe(const grpc::Status& status)
 {
     QString text = fromWire(status.error_message());

@@ -2,6 +2,8 @@
 
 #include "vellumex.grpc.pb.h"
 
+#include "WireText.h"
+
 #include <QString>
 
 #include <grpcpp/channel.h>
@@ -75,5 +77,3 @@ private:
     std::thread m_attachReader;
 };
 
-QString fromWire(const std::string& text);
-std::string toWire(const QString& text);

@@ -11,16 +11,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-QString fromWire(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-std::string toWire(const QString& text)
-{
-    return text.toStdString();
-}
-
 QString peerAddress(const grpc::ServerContextBase* context)
 {
     QString peer = fromWire(context->peer());

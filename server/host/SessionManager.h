@@ -2,6 +2,7 @@
 
 #include "CallPolicy.h"
 #include "Session.h"
+#include "WireText.h"
 
 #include <grpcpp/server_context.h>
 #include <grpcpp/support/status.h>
@@ -59,7 +60,5 @@ private:
     QHash<QString, std::shared_ptr<Session>> m_sessions;
 };
 
-QString fromWire(const std::string& text);
-std::string toWire(const QString& text);
 // The client's address as the transport gives it ("ipv4:127.0.0.1:50432" -> "127.0.0.1").
 QString peerAddress(const grpc::ServerContextBase* context);
