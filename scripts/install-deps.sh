@@ -20,7 +20,7 @@ packages=(
   # scanning, images, barcodes
   libsane-dev sane-utils libzint-dev libmagick++-dev libtiff-dev
   # fonts (Arabic) and a display for window tests
-  fonts-dejavu-core fonts-noto-core xvfb xauth
+  fonts-dejavu-core fonts-noto-core xvfb xauth imagemagick
   # independent checkers used by tests
   zbar-tools poppler-utils libtiff-tools unzip
 )
