@@ -153,8 +153,8 @@ QString flagList(const TzSecUserInfo& u)
     return flags.join(u' ');
 }
 
-bool openProvider(ClientSession& session, const QString& name, const QString& params, ClientDataSet& rows,
-                  QString& error)
+// Sends the parameter text (when there is one) and reads the rows.
+bool openProvider(const QString& params, ClientDataSet& rows, QString& error)
 {
     if (!params.isNull())
         rows.setParams(params);
@@ -162,7 +162,6 @@ bool openProvider(ClientSession& session, const QString& name, const QString& pa
         error = rows.errorText();
         return false;
     }
-    Q_UNUSED(session);
     return true;
 }
 
@@ -170,7 +169,7 @@ int folders(ClientSession& session)
 {
     ClientDataSet rows(session.connection(), u"Folders"_s);
     QString error;
-    if (!openProvider(session, u"Folders"_s, QString(), rows, error))
+    if (!openProvider(QString(), rows, error))
         return fail(error);
     std::multimap<qint32, int> children;
     for (int r = 0; r < rows.recordCount(); ++r)
@@ -210,7 +209,7 @@ int list(ClientSession& session, const QString& folder)
         return fail(u"ls needs a folder id."_s, 2);
     ClientDataSet rows(session.connection(), u"DocList"_s);
     QString error;
-    if (!openProvider(session, u"DocList"_s, u"(Doc_Store.Folder_id =%1)"_s.arg(id), rows, error))
+    if (!openProvider(u"(Doc_Store.Folder_id =%1)"_s.arg(id), rows, error))
         return fail(error);
     printDocuments(rows);
     return 0;
@@ -233,7 +232,7 @@ int search(ClientSession& session, const QCommandLineParser& p)
         return fail(u"Give at least one criterion (--keywords, --name, --folder, --class, --status)."_s, 2);
     ClientDataSet rows(session.connection(), u"Doc_Search"_s);
     QString error;
-    if (!openProvider(session, u"Doc_Search"_s, text, rows, error))
+    if (!openProvider(text, rows, error))
         return fail(error);
     printDocuments(rows);
     return 0;

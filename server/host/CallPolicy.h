@@ -30,11 +30,23 @@ struct CallPolicy
     QString name;
     UserFlag requiredFlag = UserFlag::CanEditPerm;
 
-    static CallPolicy open() { return {Kind::Open}; }
-    static CallPolicy loggedIn() { return {Kind::LoggedIn}; }
-    static CallPolicy acting(qint32 userId) { return {Kind::Acting, userId}; }
-    static CallPolicy self(qint32 userId) { return {Kind::Self, userId}; }
-    static CallPolicy selfName(const QString& userName) { return {Kind::SelfName, 0, userName}; }
-    static CallPolicy flag(UserFlag required) { return {Kind::Flag, 0, {}, required}; }
-    static CallPolicy refused() { return {Kind::Refused}; }
+    static CallPolicy open() { return make(Kind::Open); }
+    static CallPolicy loggedIn() { return make(Kind::LoggedIn); }
+    static CallPolicy acting(qint32 userId) { return make(Kind::Acting, userId); }
+    static CallPolicy self(qint32 userId) { return make(Kind::Self, userId); }
+    static CallPolicy selfName(const QString& userName) { return make(Kind::SelfName, 0, userName); }
+    static CallPolicy flag(UserFlag required) { return make(Kind::Flag, 0, {}, required); }
+    static CallPolicy refused() { return make(Kind::Refused); }
+
+private:
+    static CallPolicy make(Kind kind, qint32 user = 0, const QString& name = {},
+                           UserFlag required = UserFlag::CanEditPerm)
+    {
+        CallPolicy p;
+        p.kind = kind;
+        p.user = user;
+        p.name = name;
+        p.requiredFlag = required;
+        return p;
+    }
 };

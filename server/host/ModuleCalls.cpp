@@ -14,7 +14,7 @@ grpc::Status AdminService::Get_Next_ID(grpc::ServerContext* context, const vellu
     });
 }
 
-grpc::Status AdminService::ErrorMessage(grpc::ServerContext* context, const vellumex::AdminErrorMessageRequest* request,
+grpc::Status AdminService::ErrorMessage(grpc::ServerContext* context, const vellumex::AdminErrorMessageRequest*,
     vellumex::AdminErrorMessageReply* reply)
 {
     return m_sessions.run(context, Module::Admin, CallPolicy::open(), [&](Session& s) {
@@ -30,7 +30,7 @@ grpc::Status AdminService::FreeFileList(grpc::ServerContext* context, const vell
     });
 }
 
-grpc::Status AdminService::GetVersion(grpc::ServerContext* context, const vellumex::AdminGetVersionRequest* request,
+grpc::Status AdminService::GetVersion(grpc::ServerContext* context, const vellumex::AdminGetVersionRequest*,
     vellumex::AdminGetVersionReply* reply)
 {
     return m_sessions.run(context, Module::Admin, CallPolicy::open(), [&](Session& s) {
@@ -393,7 +393,7 @@ grpc::Status AdminService::ReadGeneralSetting(grpc::ServerContext* context, cons
 }
 
 grpc::Status AdminService::SaveGeneralSetting(grpc::ServerContext* context, const vellumex::AdminSaveGeneralSettingRequest* request,
-    vellumex::AdminSaveGeneralSettingReply* reply)
+    vellumex::AdminSaveGeneralSettingReply*)
 {
     return m_sessions.run(context, Module::Admin, CallPolicy::loggedIn(), [&](Session& s) {
         s.admin().SaveGeneralSetting(request->set_id(), fromWire(request->set_name()), fromWire(request->set_defaultvalue()));
@@ -410,7 +410,7 @@ grpc::Status AdminService::AddCalssFieldsToDocListView(grpc::ServerContext* cont
     });
 }
 
-grpc::Status SecurityService::ErrorMessage(grpc::ServerContext* context, const vellumex::SecurityErrorMessageRequest* request,
+grpc::Status SecurityService::ErrorMessage(grpc::ServerContext* context, const vellumex::SecurityErrorMessageRequest*,
     vellumex::SecurityErrorMessageReply* reply)
 {
     return m_sessions.run(context, Module::Security, CallPolicy::open(), [&](Session& s) {
