@@ -28,19 +28,8 @@ QString folderColumnOf(const QString& provider)
 } // namespace
 
 TdocAdmin::TdocAdmin(Tx11AdoConnection& connection, ServerEnvironment environment)
-    : m_connection(connection), m_environment(std::move(environment)), m_provs(connection)
+    : m_connection(connection), m_environment(std::move(environment)), m_provs(connection), m_foldDocSec(connection)
 {
-}
-
-template <typename T, typename Body> T TdocAdmin::guarded(T failure, Body body)
-{
-    m_errorMsg.clear();
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        m_errorMsg = QString::fromUtf8(e.what());
-    }
-    return failure;
 }
 
 DbResult TdocAdmin::OpenProvider(const QString& name, const std::function<bool(qint32)>& folderVisible)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TFolderDocSecurity.h"
 #include "Tx11ProviderList.h"
 
 #include <QString>
@@ -32,6 +33,7 @@ public:
     void setErrorMessage(const QString& text) { m_errorMsg = text; }
 
     Tx11ProviderList& Provs() { return m_provs; }
+    TFolderDocSecurity& FoldDocSec() { return m_foldDocSec; }
     // Opens a provider with the session's parameters and returns its rows; documents of folders
     // outside `visibleFolders` are left out. Throws DbError or SqlFilterError.
     DbResult OpenProvider(const QString& name, const std::function<bool(qint32 folderId)>& folderVisible);
@@ -92,10 +94,20 @@ private:
     void notAvailable() { notAvailable(0); }
     // Runs a method body under the module convention: clears the error text, and turns any
     // exception into the failure value with its text kept.
-    template <typename T, typename Body> T guarded(T failure, Body body);
+    template <typename T, typename Body> T guarded(T failure, Body body)
+    {
+        m_errorMsg.clear();
+        try {
+            return body();
+        } catch (const std::exception& e) {
+            m_errorMsg = QString::fromUtf8(e.what());
+        }
+        return failure;
+    }
 
     Tx11AdoConnection& m_connection;
     ServerEnvironment m_environment;
     Tx11ProviderList m_provs;
+    TFolderDocSecurity m_foldDocSec;
     QString m_errorMsg;
 };
