@@ -59,6 +59,8 @@ bool ServerHost::start(const QString& address, int port, const QString& certific
     builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
     builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 10'000);
     builder.SetMaxReceiveMessageSize(16 * 1024 * 1024);
+    // Without this a second server could bind the same port and share its clients.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     m_server = builder.BuildAndStart();
     if (!m_server || m_port == 0) {
         m_server.reset();
