@@ -56,7 +56,11 @@ ConnectionParams TestDatabase::unusedDatabase(DbBackendKind kind, const QString&
     if (kind == DbBackendKind::SQLite)
         return {DbBackendKind::SQLite, folder + u'/' + uniqueName() + u".vxdb"_s, {}, 0, {}, {}};
     const auto server = postgresServer();
-    return server ? serverDatabase(*server, uniqueName()) : ConnectionParams{DbBackendKind::PostgreSQL};
+    if (server)
+        return serverDatabase(*server, uniqueName());
+    ConnectionParams none;
+    none.backend = DbBackendKind::PostgreSQL;
+    return none;
 }
 
 void TestDatabase::drop(const ConnectionParams& params)
