@@ -107,23 +107,6 @@ void report(const char* backend, const ConnectionParams& params)
                 backend, search.coldMs, search.warmMs, search.rows);
 }
 
-ConnectionParams parsePg(const QString& spec)
-{
-    ConnectionParams p{DbBackendKind::PostgreSQL, u"postgres"_s, {}, 0, {}, {}};
-    for (const QString& part : spec.split(u' ', Qt::SkipEmptyParts)) {
-        const QString key = part.section(u'=', 0, 0), value = part.section(u'=', 1);
-        if (key == u"host"_s)
-            p.host = value;
-        else if (key == u"port"_s)
-            p.port = value.toInt();
-        else if (key == u"user"_s)
-            p.user = value;
-        else if (key == u"password"_s)
-            p.password = value;
-    }
-    return p;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -152,7 +135,7 @@ int main(int argc, char* argv[])
         std::printf("PostgreSQL skipped: give --pg or set VELLUMEX_TEST_PG\n");
         return 0;
     }
-    ConnectionParams server = parsePg(pg);
+    ConnectionParams server = ConnectionParams::fromKeywords(pg);
     Tx11AdoConnection admin(server);
     if (!admin.Open()) {
         std::fprintf(stderr, "%s\n", qPrintable(admin.ErrorMessage()));

@@ -74,4 +74,7 @@ struct ConnectionParams
     QString password;
 
     QString describe() const; // for messages; never shows the password
+    // A PostgreSQL server named in the keyword form "host=127.0.0.1 port=55432 user=postgres"
+    // (host, port, user, password and dbname; dbname defaults to "postgres").
+    static ConnectionParams fromKeywords(const QString& keywords);
 };

@@ -304,40 +304,31 @@ std::unique_ptr<Tx11AdoDataSet> Tx11AdoConnection::OpenRecordSet(const BoundSql&
     return dataSet;
 }
 
-QStringList Tx11AdoConnection::TableNames()
+QStringList Tx11AdoConnection::names(const std::function<QStringList(DbBackend&)>& list)
 {
     if (!Connected())
         return {};
     try {
-        return m_backend->tableNames();
+        return list(*m_backend);
     } catch (const DbError& e) {
         fail(e.message());
         return {};
     }
+}
+
+QStringList Tx11AdoConnection::TableNames()
+{
+    return names([](DbBackend& b) { return b.tableNames(); });
 }
 
 QStringList Tx11AdoConnection::FieldNames(const QString& table)
 {
-    if (!Connected())
-        return {};
-    try {
-        return m_backend->columnNames(table);
-    } catch (const DbError& e) {
-        fail(e.message());
-        return {};
-    }
+    return names([&](DbBackend& b) { return b.columnNames(table); });
 }
 
 QStringList Tx11AdoConnection::IndexNames(const QString& table)
 {
-    if (!Connected())
-        return {};
-    try {
-        return m_backend->indexNames(table);
-    } catch (const DbError& e) {
-        fail(e.message());
-        return {};
-    }
+    return names([&](DbBackend& b) { return b.indexNames(table); });
 }
 
 bool Tx11AdoConnection::TableExists(const QString& table)

@@ -111,6 +111,8 @@ private:
     QVariant aggregate(const QString& function, const QString& alias, const QString& table, const QString& field,
                        const BoundSql& criteria);
     bool fail(const QString& message);
+    // A list of names from the backend; empty (with ErrorMessage) when it cannot be read.
+    QStringList names(const std::function<QStringList(DbBackend&)>& list);
 
     ConnectionParams m_params;
     std::unique_ptr<DbBackend> m_backend;

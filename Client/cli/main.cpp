@@ -97,8 +97,8 @@ QString password(const QCommandLineParser& p)
     return QString::fromStdString(line);
 }
 
-// Connects with the settings file's connection, overridden by --host, --port and --ca.
-bool connect(ClientSession& session, const QCommandLineParser& p, QString& error)
+// The settings file's connection, overridden by --host, --port and --ca.
+ClientConnectionSettings connectionSettings(const QCommandLineParser& p)
 {
     ClientConnectionSettings settings = ClientConnectionSettings::read();
     if (p.isSet(u"host"_s)) {
@@ -109,7 +109,13 @@ bool connect(ClientSession& session, const QCommandLineParser& p, QString& error
         settings.tcpPort = p.value(u"port"_s).toInt();
     if (p.isSet(u"ca"_s))
         settings.caFile = p.value(u"ca"_s);
-    if (!session.connectTo(settings, &error))
+    return settings;
+}
+
+// Connects and checks that the server is the version this client speaks to.
+bool connect(ClientSession& session, const QCommandLineParser& p, QString& error)
+{
+    if (!session.connectTo(connectionSettings(p), &error))
         return false;
     if (!session.versionMatches()) {
         error = u"The Server version and client version are not the same."_s;
@@ -341,16 +347,7 @@ int main(int argc, char* argv[])
     try {
         if (command == u"version"_s) {
             QString error;
-            ClientConnectionSettings settings = ClientConnectionSettings::read();
-            if (p.isSet(u"host"_s)) {
-                settings.host = p.value(u"host"_s);
-                settings.type = TConnectionType::coNetwork;
-            }
-            if (p.isSet(u"port"_s))
-                settings.tcpPort = p.value(u"port"_s).toInt();
-            if (p.isSet(u"ca"_s))
-                settings.caFile = p.value(u"ca"_s);
-            if (!session.connectTo(settings, &error))
+            if (!session.connectTo(connectionSettings(p), &error))
                 return fail(u"Can't connect to Vellumex server due to the following error:\n"_s + error);
             out(session.admin().GetVersion());
             return 0;

@@ -1,49 +1,10 @@
 #include "ClientDataSet.h"
 
+#include "WireValue.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QVariant fromValue(const vellumex::Value& v)
-{
-    switch (v.kind_case()) {
-    case vellumex::Value::kIntValue:
-        return qint64(v.int_value());
-    case vellumex::Value::kFloatValue:
-        return v.float_value();
-    case vellumex::Value::kTextValue:
-        return fromWire(v.text_value());
-    case vellumex::Value::kBoolValue:
-        return v.bool_value();
-    default:
-        return {};
-    }
-}
-
-void toValue(vellumex::Value& out, const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) {
-        out.set_null_value(true);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        out.set_bool_value(v.toBool());
-        break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        out.set_int_value(v.toLongLong());
-        break;
-    case QMetaType::Double:
-        out.set_float_value(v.toDouble());
-        break;
-    default:
-        out.set_text_value(toWire(v.toString()));
-        break;
-    }
-}
 
 ClientColumn::Kind kindOf(vellumex::Column::Kind kind)
 {
@@ -99,7 +60,7 @@ bool ClientDataSet::open()
             QVariantList row;
             row.reserve(r.values_size());
             for (const vellumex::Value& v : r.values())
-                row.append(fromValue(v));
+                row.append(fromWireValue(v));
             m_rows.push_back(std::move(row));
         }
     }
@@ -227,11 +188,11 @@ bool ClientDataSet::applyUpdates()
         out->set_kind(kind);
         for (auto it = key.begin(); it != key.end(); ++it) {
             out->add_key_columns(toWire(it.key()));
-            toValue(*out->add_key_values(), it.value());
+            toWireValue(*out->add_key_values(), it.value());
         }
         for (auto it = values.begin(); it != values.end(); ++it) {
             out->add_columns(toWire(it.key()));
-            toValue(*out->add_values(), it.value());
+            toWireValue(*out->add_values(), it.value());
         }
     };
     for (const QVariantMap& original : m_deleted)

@@ -33,22 +33,7 @@ std::optional<ConnectionParams> TestDatabase::postgresServer()
     const QString spec = qEnvironmentVariable("VELLUMEX_TEST_PG");
     if (spec.trimmed().isEmpty())
         return std::nullopt;
-    ConnectionParams p;
-    p.backend = DbBackendKind::PostgreSQL;
-    p.database = u"postgres"_s;
-    for (const QString& part : spec.split(u' ', Qt::SkipEmptyParts)) {
-        const QString key = part.section(u'=', 0, 0).trimmed();
-        const QString value = part.section(u'=', 1).trimmed();
-        if (key == u"host"_s)
-            p.host = value;
-        else if (key == u"port"_s)
-            p.port = value.toInt();
-        else if (key == u"user"_s)
-            p.user = value;
-        else if (key == u"password"_s)
-            p.password = value;
-    }
-    return p;
+    return ConnectionParams::fromKeywords(spec);
 }
 
 ConnectionParams TestDatabase::unusedDatabase(DbBackendKind kind, const QString& folder)
