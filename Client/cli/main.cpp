@@ -4,6 +4,7 @@
 #include "ClientDataSet.h"
 #include "ClientSession.h"
 #include "DocSearchText.h"
+#include "DocumentTransfer.h"
 #include "Helpers.h"
 #include "ProgramPaths.h"
 #include "RemoteCatalogue.h"
@@ -11,8 +12,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -292,6 +296,113 @@ int call(ClientSession& session, const QStringList& args)
     return 0;
 }
 
+// A positive id from the command line; 0 when the text is none.
+qint32 idArgument(const QString& text)
+{
+    bool ok = false;
+    const int id = text.toInt(&ok);
+    return ok && id > 0 ? id : 0;
+}
+
+// Adds the files one by one with the add-one steps; a file the archive holds already, or one the
+// server refuses, is reported and the rest go on. Prints each new document's id and the file.
+int addFiles(ClientSession& session, qint32 folder, const QStringList& files)
+{
+    DocumentTransfer transfer(session);
+    const bool tty = isatty(fileno(stderr));
+    qint64 refused = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        qint64 sent = 0;
+        const auto progress = [&](qint64 bytes) {
+            sent += bytes;
+            std::fprintf(stderr, "\r[%lld/%lld] %lld KB", static_cast<long long>(i + 1),
+                         static_cast<long long>(files.size()), static_cast<long long>(sent / 1024));
+        };
+        const DocumentTransfer::Added added =
+            transfer.addFile(folder, files.at(i), tty ? DocumentTransfer::Progress(progress) : nullptr);
+        if (tty)
+            std::fprintf(stderr, "\r\033[K");
+        if (added.docId > 0) {
+            out(u"%1\t%2"_s.arg(added.docId).arg(files.at(i)));
+        } else {
+            ++refused;
+            fail(files.at(i) + u": "_s + added.error);
+        }
+    }
+    const double seconds = std::max(clock.nsecsElapsed() / 1e9, 1e-9);
+    std::fprintf(stderr, "%lld added, %lld not added in %.2f s (%.0f documents/s)\n",
+                 static_cast<long long>(files.size() - refused), static_cast<long long>(refused), seconds,
+                 double(files.size() - refused) / seconds);
+    return refused == 0 ? 0 : 1;
+}
+
+int add(ClientSession& session, const QStringList& args)
+{
+    const qint32 folder = idArgument(args.value(1));
+    if (folder == 0 || args.size() < 3)
+        return fail(u"add needs FOLDER_ID and at least one FILE."_s, 2);
+    return addFiles(session, folder, args.mid(2));
+}
+
+// Every file of a directory (not its sub-directories), in name order.
+int importFolder(ClientSession& session, const QStringList& args)
+{
+    const qint32 folder = idArgument(args.value(1));
+    if (folder == 0 || args.size() != 3)
+        return fail(u"import needs FOLDER_ID and DIRECTORY."_s, 2);
+    const QDir directory(args.at(2));
+    if (!directory.exists())
+        return fail(u"'%1' is not a directory."_s.arg(args.at(2)), 2);
+    QStringList files;
+    for (const QFileInfo& file : directory.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+        files.append(file.absoluteFilePath());
+    return addFiles(session, folder, files);
+}
+
+// The name of a document the user may see, from the document list; empty when there is none.
+QString documentName(ClientSession& session, qint32 docId)
+{
+    ClientDataSet rows(session.connection(), u"DocList"_s);
+    QString error;
+    if (!openProvider(u"(Doc_Store.Doc_id = %1)"_s.arg(docId), rows, error) || rows.recordCount() == 0)
+        return {};
+    return rows.value(0, u"Doc_name"_s).toString();
+}
+
+int get(ClientSession& session, const QStringList& args, bool preview)
+{
+    const qint32 doc = idArgument(args.value(1));
+    const qint32 folder = idArgument(args.value(2));
+    if (doc == 0 || folder == 0 || args.size() != 4)
+        return fail(u"get needs DOC_ID, FOLDER_ID and DEST (a folder)."_s, 2);
+    const QString name = documentName(session, doc);
+    if (name.isEmpty())
+        return fail(u"There is no document %1 that you may see."_s.arg(doc));
+    DocumentTransfer transfer(session);
+    QString error;
+    const QString written = transfer.copyOut(folder, doc, name, args.at(3), preview, &error);
+    if (written.isEmpty())
+        return fail(error);
+    out(written);
+    return 0;
+}
+
+int checkIn(ClientSession& session, const QStringList& args, const QString& remark)
+{
+    const qint32 doc = idArgument(args.value(1));
+    const qint32 folder = idArgument(args.value(2));
+    if (doc == 0 || folder == 0 || args.size() != 4)
+        return fail(u"checkin needs DOC_ID, FOLDER_ID and FILE."_s, 2);
+    DocumentTransfer transfer(session);
+    QString error;
+    if (!transfer.checkIn(folder, doc, args.at(3), remark, &error))
+        return fail(error);
+    out(u"Checked in document %1."_s.arg(doc));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -301,7 +412,9 @@ int main(int argc, char* argv[])
     p.setApplicationDescription(u"The Vellumex command-line client.\n\n"
                                 u"Local commands:  pack SOURCE DEST | unpack SOURCE DEST | crc32 FILE\n"
                                 u"Remote commands: version | login | whoami | folders | ls FOLDER_ID | search | "
-                                u"call METHOD [ARG...]\n\n"
+                                u"call METHOD [ARG...]\n"
+                                u"Documents:       add FOLDER_ID FILE... | import FOLDER_ID DIRECTORY | "
+                                u"get DOC_ID FOLDER_ID DEST | checkin DOC_ID FOLDER_ID FILE\n\n"
                                 u"The password comes from VELLUMEX_PASSWORD (or --password-env VAR), or is asked "
                                 u"for on the terminal; it is never echoed."_s);
     p.addHelpOption();
@@ -318,6 +431,8 @@ int main(int argc, char* argv[])
         {u"folder"_s, u"search: a folder id."_s, u"id"_s},
         {u"class"_s, u"search: a class id."_s, u"id"_s},
         {u"status"_s, u"search: archived or out."_s, u"status"_s},
+        {u"preview"_s, u"get: copy for a preview, without checking the document out."_s},
+        {u"remark"_s, u"checkin: the new version's remark."_s, u"text"_s},
     });
     p.process(app);
     SetProgramPaths(ProgramPaths::forProgram(QCoreApplication::applicationFilePath(), p.value(u"config"_s)));
@@ -335,8 +450,8 @@ int main(int argc, char* argv[])
         return runCrc32(args.at(1));
     }
 
-    static const QStringList remote{u"version"_s, u"login"_s, u"whoami"_s, u"folders"_s, u"ls"_s, u"search"_s,
-                                    u"call"_s};
+    static const QStringList remote{u"version"_s, u"login"_s,  u"whoami"_s, u"folders"_s, u"ls"_s,     u"search"_s,
+                                    u"call"_s,    u"add"_s,    u"import"_s, u"get"_s,     u"checkin"_s};
     if (!remote.contains(command)) {
         if (!command.isEmpty())
             fail(u"unknown command '%1'."_s.arg(command));
@@ -370,6 +485,14 @@ int main(int argc, char* argv[])
             return list(session, args.value(1));
         if (command == u"search"_s)
             return search(session, p);
+        if (command == u"add"_s)
+            return add(session, args);
+        if (command == u"import"_s)
+            return importFolder(session, args);
+        if (command == u"get"_s)
+            return get(session, args, p.isSet(u"preview"_s));
+        if (command == u"checkin"_s)
+            return checkIn(session, args, p.value(u"remark"_s));
         return call(session, args.mid(1));
     } catch (const RemoteError& e) {
         return fail(e.message());

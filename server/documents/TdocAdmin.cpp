@@ -106,10 +106,3 @@ qint32 TdocAdmin::NameExistCount(const QString& TableName, const QString& Cri)
         return qint32(m_connection.DCount(table.name, BoundSql{criteria.sql, criteria.params}));
     });
 }
-
-bool TdocAdmin::FreeFileList(qint32 Index)
-{
-    return guarded<bool>(false, [&]() -> bool {
-        throw DbError(u"No file is open under index %1."_s.arg(Index));
-    });
-}

@@ -3,11 +3,14 @@
 #include "TFolderDocSecurity.h"
 #include "Tx11ProviderList.h"
 
+#include <QFile>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 class Tx11AdoConnection;
 
@@ -85,6 +88,43 @@ public:
     bool DeleteVlaueLists(qint32 pList_id, qint32 pUser_ID);
     bool GetList(qint32 pList_id, QString& List);
     bool AddCalssFieldsToDocListView(const QString& FieldList_ids, const QString& SQLWhere, QString& FieldsNames);
+
+    // --- Document contents: adding, checking in and copying out ---------------------------------
+    // The bytes of an incoming file as the remote layer receives them, chunk by chunk; nothing
+    // holds the whole file.
+    class IncomingChunks
+    {
+    public:
+        enum class Next
+        {
+            Chunk,  // `chunk` holds the next piece
+            End,    // the sender finished
+            Broken, // the sender went away or broke the protocol: the file is incomplete
+        };
+        virtual ~IncomingChunks() = default;
+        virtual Next next(std::string& chunk) = 0;
+    };
+    // Called after each chunk written except the first, with that chunk's byte count.
+    using ProgressCallback = std::function<void(qint64 bytes)>;
+    // One file handed out by a copy-out, open until FreeFileList or the session's end.
+    struct TFileList
+    {
+        qint32 Doc_Id = 0;
+        qint32 User_Id = 0;
+        std::unique_ptr<QFile> FileN;
+    };
+
+    qint32 DocAddNew(const QString& pDocName, const QString& pDocPath, qint32 pFolder_id, qint32 pDocSize,
+                     qint32 pDocCRC, qint32 pUser_ID, IncomingChunks& pFileData, const ProgressCallback& pCallBack);
+    bool DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qint32 pDocSize, qint32 pUser_ID,
+                    IncomingChunks& pFileData, const QString& pRemark, const ProgressCallback& pCallBack);
+    // The stored container of the current version, open for reading and listed under FIndex, or
+    // nullptr on failure. The module keeps the file; FreeFileList(FIndex) closes it.
+    QFile* DocCopyOut(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath, qint32& FIndex);
+    QFile* DocCopyOutForPreview(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,
+                                qint32& FIndex);
+    const std::map<qint32, TFileList>& FList() const { return m_fList; }
+
 private:
     template <typename T> T notAvailable(T failure)
     {
@@ -110,4 +150,12 @@ private:
     Tx11ProviderList m_provs;
     TFolderDocSecurity m_foldDocSec;
     QString m_errorMsg;
+
+    // Documents and their files.
+    QFile* copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,
+                   qint32& FIndex);
+    TzSecDocPreviliges docPermissions(qint32 user, qint32 folder, qint32 doc);
+    QString storageDirectory(qint32 folder);
+    std::map<qint32, TFileList> m_fList;
+    qint32 m_nextFileIndex = 0;
 };

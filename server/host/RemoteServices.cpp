@@ -1,5 +1,7 @@
 #include "RemoteServices.h"
 
+#include "WireValue.h"
+
 #include "PasswordHash.h"
 #include "ProviderUpdates.h"
 #include "TFolderDocSecurity.h"
@@ -11,48 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kRowsPerMessage = 500;
-
-void setValue(vellumex::Value& out, const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) {
-        out.set_null_value(true);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        out.set_bool_value(v.toBool());
-        break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        out.set_int_value(v.toLongLong());
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        out.set_float_value(v.toDouble());
-        break;
-    default:
-        out.set_text_value(toWire(v.toString()));
-        break;
-    }
-}
-
-QVariant valueOf(const vellumex::Value& v)
-{
-    switch (v.kind_case()) {
-    case vellumex::Value::kIntValue:
-        return qint64(v.int_value());
-    case vellumex::Value::kFloatValue:
-        return v.float_value();
-    case vellumex::Value::kTextValue:
-        return fromWire(v.text_value());
-    case vellumex::Value::kBoolValue:
-        return v.bool_value();
-    default:
-        return {};
-    }
-}
 
 vellumex::Column::Kind wireKind(DbColumnKind kind)
 {
@@ -74,45 +34,94 @@ QVariantMap mapOf(const google::protobuf::RepeatedPtrField<std::string>& columns
 {
     QVariantMap map;
     for (int i = 0; i < columns.size() && i < values.size(); ++i)
-        map.insert(fromWire(columns.Get(i)), valueOf(values.Get(i)));
+        map.insert(fromWire(columns.Get(i)), fromWireValue(values.Get(i)));
     return map;
 }
 
-// The streams of document contents arrive with the document services; until then a call is
-// answered with its failure value and the reason.
+// Chunks of a file stream, for files sent and received in pieces of this size.
+constexpr qint64 kChunkSize = 64 * 1024;
+
+// The chunks of an upload as they arrive after its header. A client that cancels, or whose
+// connection drops, ends the stream without finishing it: the file is then incomplete.
 template <typename Request, typename Reply>
-grpc::Status refuseUpload(SessionManager& sessions, grpc::ServerContext* context,
-                          grpc::ServerReaderWriter<Reply, Request>* stream)
+class UploadChunks final : public TdocAdmin::IncomingChunks
 {
-    Request first;
-    if (!stream->Read(&first) || !first.has_header())
-        return {grpc::StatusCode::INVALID_ARGUMENT, "The first message must carry the arguments."};
-    const grpc::Status status =
-        sessions.run(context, Module::Admin, CallPolicy::acting(first.header().puser_id()), [](Session& s) {
-            s.admin().setErrorMessage(u"This operation is not available yet on this server."_s);
-        });
-    if (!status.ok())
-        return status;
-    Reply reply;
-    reply.set_result({});
-    stream->Write(reply);
-    return grpc::Status::OK;
+public:
+    UploadChunks(grpc::ServerContext* context, grpc::ServerReaderWriter<Reply, Request>* stream)
+        : m_context(context), m_stream(stream)
+    {
+    }
+
+    Next next(std::string& chunk) override
+    {
+        if (!m_stream->Read(&m_message))
+            return m_context->IsCancelled() ? Next::Broken : Next::End;
+        if (!m_message.has_chunk())
+            return Next::Broken; // a second header
+        chunk.swap(*m_message.mutable_chunk());
+        return Next::Chunk;
+    }
+
+private:
+    grpc::ServerContext* m_context;
+    grpc::ServerReaderWriter<Reply, Request>* m_stream;
+    Request m_message;
+};
+
+template <typename Request, typename Reply>
+TdocAdmin::ProgressCallback progressTo(grpc::ServerReaderWriter<Reply, Request>* stream)
+{
+    return [stream](qint64 bytes) {
+        Reply progress;
+        progress.set_progress(bytes);
+        stream->Write(progress);
+    };
 }
 
-grpc::Status refuseDownload(SessionManager& sessions, grpc::ServerContext* context,
-                            const vellumex::AdminDocCopyOutRequest* request,
-                            grpc::ServerWriter<vellumex::AdminDocCopyOutReply>* writer)
+// Answers a copy-out: the header, then the file in chunks, read and sent one at a time.
+grpc::Status sendCopy(SessionManager& sessions, grpc::ServerContext* context,
+                      const vellumex::AdminDocCopyOutRequest* request,
+                      grpc::ServerWriter<vellumex::AdminDocCopyOutReply>* writer, bool forPreview)
 {
+    bool answered = false;
     const grpc::Status status =
-        sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [](Session& s) {
-            s.admin().setErrorMessage(u"This operation is not available yet on this server."_s);
+        sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
+            qint32 index = -1;
+            TdocAdmin& admin = s.admin();
+            const QString checkPath = fromWire(request->checkpath());
+            QFile* file = forPreview
+                              ? admin.DocCopyOutForPreview(request->pfolder_id(), request->pdoc_id(),
+                                                           request->puser_id(), checkPath, index)
+                              : admin.DocCopyOut(request->pfolder_id(), request->pdoc_id(), request->puser_id(),
+                                                 checkPath, index);
+            vellumex::AdminDocCopyOutReply head;
+            head.mutable_header()->set_available(file != nullptr);
+            head.mutable_header()->set_findex(index);
+            head.mutable_header()->set_size(file ? file->size() : 0);
+            answered = true;
+            if (!writer->Write(head) || !file)
+                return;
+            file->seek(0);
+            vellumex::AdminDocCopyOutReply piece;
+            std::string& chunk = *piece.mutable_chunk();
+            for (;;) {
+                chunk.resize(size_t(kChunkSize));
+                const qint64 n = file->read(chunk.data(), kChunkSize);
+                if (n <= 0)
+                    break;
+                chunk.resize(size_t(n));
+                if (!writer->Write(piece))
+                    break;
+            }
         });
-    if (!status.ok())
-        return status;
-    vellumex::AdminDocCopyOutReply reply;
-    reply.mutable_header()->set_available(false);
-    writer->Write(reply);
-    return grpc::Status::OK;
+    if (status.ok() && !answered) {
+        // Refused before the module was asked: the header says there is nothing to read.
+        vellumex::AdminDocCopyOutReply head;
+        head.mutable_header()->set_available(false);
+        head.mutable_header()->set_findex(-1);
+        writer->Write(head);
+    }
+    return status;
 }
 
 } // namespace
@@ -121,27 +130,59 @@ grpc::Status AdminService::DocAddNew(
     grpc::ServerContext* context,
     grpc::ServerReaderWriter<vellumex::AdminDocAddNewReply, vellumex::AdminDocAddNewRequest>* stream)
 {
-    return refuseUpload(m_sessions, context, stream);
+    vellumex::AdminDocAddNewRequest first;
+    if (!stream->Read(&first) || !first.has_header())
+        return {grpc::StatusCode::INVALID_ARGUMENT, "The first message must carry the arguments."};
+    const vellumex::AdminDocAddNewHeader& h = first.header();
+    UploadChunks chunks(context, stream);
+    qint32 result = 0;
+    const grpc::Status status =
+        m_sessions.run(context, Module::Admin, CallPolicy::acting(h.puser_id()), [&](Session& s) {
+            result = s.admin().DocAddNew(fromWire(h.pdocname()), fromWire(h.pdocpath()), h.pfolder_id(),
+                                         h.pdocsize(), h.pdoccrc(), h.puser_id(), chunks, progressTo(stream));
+        });
+    if (!status.ok())
+        return status;
+    vellumex::AdminDocAddNewReply reply;
+    reply.set_result(result);
+    stream->Write(reply);
+    return grpc::Status::OK;
 }
 
 grpc::Status AdminService::DocCheckIn(
     grpc::ServerContext* context,
     grpc::ServerReaderWriter<vellumex::AdminDocCheckInReply, vellumex::AdminDocCheckInRequest>* stream)
 {
-    return refuseUpload(m_sessions, context, stream);
+    vellumex::AdminDocCheckInRequest first;
+    if (!stream->Read(&first) || !first.has_header())
+        return {grpc::StatusCode::INVALID_ARGUMENT, "The first message must carry the arguments."};
+    const vellumex::AdminDocCheckInHeader& h = first.header();
+    UploadChunks chunks(context, stream);
+    bool result = false;
+    const grpc::Status status =
+        m_sessions.run(context, Module::Admin, CallPolicy::acting(h.puser_id()), [&](Session& s) {
+            result = s.admin().DocCheckIn(h.pfolder_id(), h.pdoc_id(), h.pdoccrc(), h.pdocsize(), h.puser_id(),
+                                          chunks, fromWire(h.premark()), progressTo(stream));
+        });
+    if (!status.ok())
+        return status;
+    vellumex::AdminDocCheckInReply reply;
+    reply.set_result(result);
+    stream->Write(reply);
+    return grpc::Status::OK;
 }
 
 grpc::Status AdminService::DocCopyOut(grpc::ServerContext* context, const vellumex::AdminDocCopyOutRequest* request,
                                       grpc::ServerWriter<vellumex::AdminDocCopyOutReply>* writer)
 {
-    return refuseDownload(m_sessions, context, request, writer);
+    return sendCopy(m_sessions, context, request, writer, false);
 }
 
 grpc::Status AdminService::DocCopyOutForPreview(grpc::ServerContext* context,
                                                 const vellumex::AdminDocCopyOutRequest* request,
                                                 grpc::ServerWriter<vellumex::AdminDocCopyOutReply>* writer)
 {
-    return refuseDownload(m_sessions, context, request, writer);
+    return sendCopy(m_sessions, context, request, writer, true);
 }
 
 grpc::Status AdminService::OpenProvider(grpc::ServerContext* context, const vellumex::OpenProviderRequest* request,
@@ -174,7 +215,7 @@ grpc::Status AdminService::OpenProvider(grpc::ServerContext* context, const vell
         for (const QVariantList& row : rows.rows) {
             vellumex::Row* out = batch.add_rows();
             for (const QVariant& v : row)
-                setValue(*out->add_values(), v);
+                toWireValue(*out->add_values(), v);
             if (batch.rows_size() == kRowsPerMessage) {
                 batch.set_ok(true);
                 if (!writer->Write(batch))

@@ -1,6 +1,7 @@
 #include "ServerCommands.h"
 
 #include "ArchiveBuilder.h"
+#include "IntegrityCheck.h"
 #include "ProgramPaths.h"
 #include "ServerConfig.h"
 #include "ServerHost.h"
@@ -172,6 +173,38 @@ int upgrade()
     return 0;
 }
 
+// Reports what is wrong between the version rows and the storage folder. Exit code 0 when
+// nothing is, 1 when something is, 2 when the archive cannot be checked.
+int check(const QCommandLineParser& p)
+{
+    const ServerConfig config = ServerConfig::read();
+    if (!config.archiveConfigured)
+        return fail(u"No archive is configured in "_s + CurrentProgramPaths().ConfigFile + u'.', 2);
+    Tx11AdoConnection connection(config.database);
+    if (!connection.Open())
+        return fail(connection.ErrorMessage(), 2);
+    const QString notArchive = CheckIsArchive(connection);
+    if (!notArchive.isEmpty())
+        return fail(notArchive, 2);
+    IntegrityOptions options;
+    options.removeStrays = p.isSet(u"remove-strays"_s);
+    IntegritySummary summary;
+    try {
+        summary = IntegrityCheck(connection).run(options, [](const IntegrityFinding& f) { say(f.describe()); });
+    } catch (const std::exception& e) {
+        return fail(u"The archive cannot be checked: "_s + QString::fromUtf8(e.what()), 2);
+    }
+    say(u"Checked %1 version rows and %2 files (%3 bytes expanded): %4 missing, %5 damaged, %6 stray "
+        u"(%7 removed)."_s.arg(summary.versionRows)
+            .arg(summary.filesExpanded)
+            .arg(summary.bytesExpanded)
+            .arg(summary.missing)
+            .arg(summary.damaged)
+            .arg(summary.stray)
+            .arg(summary.removed));
+    return summary.clean() ? 0 : 1;
+}
+
 } // namespace
 
 int RunServerCommand(const QStringList& arguments)
@@ -179,7 +212,7 @@ int RunServerCommand(const QStringList& arguments)
     QCommandLineParser p;
     p.setApplicationDescription(u"The Vellumex archive server."_s);
     p.addHelpOption();
-    p.addPositionalArgument(u"command"_s, u"serve | init | upgrade"_s);
+    p.addPositionalArgument(u"command"_s, u"serve | init | upgrade | check"_s);
     p.addOptions({
         {u"config"_s, u"The settings file (default: beside the program)."_s, u"file"_s},
         {u"port"_s, u"serve: the TCP port (0 picks a free one) instead of the settings file's."_s, u"port"_s},
@@ -197,6 +230,8 @@ int RunServerCommand(const QStringList& arguments)
         {u"db-user"_s, u"init: the PostgreSQL login."_s, u"user"_s},
         {u"db-password"_s, u"init: the PostgreSQL password."_s, u"password"_s},
         {u"db-password-env"_s, u"init: read the PostgreSQL password from this environment variable."_s, u"var"_s},
+        {u"remove-strays"_s, u"check: remove stray files that carry a name the archive makes and are more than an "
+                             u"hour old. Nothing else is changed."_s},
     });
     if (!p.parse(arguments))
         return fail(p.errorText(), 2);
@@ -214,5 +249,7 @@ int RunServerCommand(const QStringList& arguments)
         return init(p);
     if (command == u"upgrade"_s)
         return upgrade();
-    return fail(u"Unknown command '"_s + command + u"'. Commands: serve, init, upgrade."_s, 2);
+    if (command == u"check"_s)
+        return check(p);
+    return fail(u"Unknown command '"_s + command + u"'. Commands: serve, init, upgrade, check."_s, 2);
 }

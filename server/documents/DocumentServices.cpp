@@ -1,0 +1,466 @@
+#include "TdocAdmin.h"
+
+#include "DocumentStorage.h"
+#include "LogCodes.h"
+#include "SetupData.h"
+#include "Tx11AdoConnection.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <set>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The document methods: adding, checking in, copying out, moving, locking and deleting documents
+// and their versions. Each one's database work is one transaction, and files are handled around it
+// so that nothing is left half done: a received file is complete on disk before its rows commit
+// and is removed when they do not; a deleted document's rows go first, then its files.
+
+namespace {
+
+using Next = TdocAdmin::IncomingChunks::Next;
+
+QString notFound(qint32 docId)
+{
+    return u"The required document (@) not found in database!."_s.replace(u'@', QString::number(docId));
+}
+
+const QString kNoChange = u"The file has no change.If there is no change please UndoCheckout"_s;
+
+[[noreturn]] void deny()
+{
+    throw DbError(TFolderDocSecurity::NoPermissionMessage());
+}
+
+qint32 dateOf(const QDateTime& now)
+{
+    const QDate d = now.date();
+    return d.year() * 10000 + d.month() * 100 + d.day();
+}
+
+qint32 timeOf(const QDateTime& now)
+{
+    return now.time().hour() * 100 + now.time().minute();
+}
+
+void commitAll(Tx11AdoConnection& connection, const std::function<void()>& work)
+{
+    if (!connection.Transaction(work))
+        throw DbError(connection.ErrorMessage());
+}
+
+qint32 nextId(Tx11AdoConnection& connection, const QString& table, const QString& field, const BoundSql& criteria = {})
+{
+    const QVariant next = connection.GetNextID(table, field, criteria);
+    if (!next.isValid())
+        throw DbError(connection.ErrorMessage());
+    return next.toInt();
+}
+
+void writeLog(Tx11AdoConnection& connection, qint32 user, const LogOperation& operation, const QString& subject,
+              const QDateTime& now)
+{
+    if (!WriteLogRow(connection, user, operation, subject, now))
+        throw DbError(connection.ErrorMessage());
+}
+
+// The folder a document lies in; the not-found failure when there is no such document.
+qint32 documentFolder(Tx11AdoConnection& connection, qint32 docId)
+{
+    const DbResult r = connection.query(u"SELECT Folder_id FROM Doc_Store WHERE Doc_id = ?"_s, {docId});
+    if (r.rows.empty())
+        throw DbError(notFound(docId));
+    return r.rows.front().value(0).toInt();
+}
+
+// Permissions are tested on the folder the client names; a document outside that folder would be
+// judged by a folder that does not hold it, so it is not found there.
+void requireDocumentIn(Tx11AdoConnection& connection, qint32 docId, qint32 folder)
+{
+    if (documentFolder(connection, docId) != folder)
+        throw DbError(notFound(docId));
+}
+
+struct CurrentVersion
+{
+    qint32 version = 0;
+    QString fileName;
+    qint32 size = 0;
+    qint32 crc = 0;
+};
+
+CurrentVersion currentVersion(Tx11AdoConnection& connection, qint32 docId)
+{
+    const DbResult r = connection.query(
+        u"SELECT Doc_Ver.Doc_ver, Doc_Ver.Doc_map, Doc_Ver.Doc_size, Doc_Ver.Doc_CRC FROM Doc_Ver "
+        u"INNER JOIN Doc_Store ON Doc_Store.Doc_id = Doc_Ver.Doc_id AND Doc_Store.Doc_ver = Doc_Ver.Doc_ver "
+        u"WHERE Doc_Ver.Doc_id = ?"_s,
+        {docId});
+    if (r.rows.empty())
+        throw DbError(notFound(docId));
+    const QVariantList& row = r.rows.front();
+    const CurrentVersion current{row.value(0).toInt(), row.value(1).toString(), row.value(2).toInt(),
+                                 row.value(3).toInt()};
+    // The name becomes part of a path: only names the server makes are taken.
+    if (!DocumentStorage::isStoredFileName(current.fileName))
+        throw StorageError(u"The current version of document (%1) names no stored file."_s.arg(docId));
+    return current;
+}
+
+// The file type whose extension equals the name's, compared as names are; 0 when none does.
+qint32 fileType(Tx11AdoConnection& connection, const QString& docName)
+{
+    const qsizetype dot = docName.lastIndexOf(u'.');
+    QString extension = dot < 0 ? QString() : docName.mid(dot + 1);
+    if (extension.contains(u'/') || extension.contains(u'\\'))
+        extension.clear();
+    const DbResult r = connection.query(
+        u"SELECT Type_id FROM File_Type WHERE vx_fold(File_ext) = vx_fold(?) ORDER BY Type_id"_s, {extension});
+    return r.rows.empty() ? 0 : r.rows.front().value(0).toInt();
+}
+
+// Writes the incoming chunks to the file and stores it under its name; the progress of every chunk
+// but the first is reported. A sender that goes away leaves nothing behind (the file's owner
+// removes it).
+void receive(IncomingFile& file, TdocAdmin::IncomingChunks& source, const TdocAdmin::ProgressCallback& progress)
+{
+    file.open();
+    std::string chunk;
+    for (bool first = true;; first = false) {
+        const Next next = source.next(chunk);
+        if (next == Next::End)
+            break;
+        if (next == Next::Broken)
+            throw StorageError(u"The file was not received completely."_s);
+        file.write(chunk.data(), qint64(chunk.size()));
+        if (!first && progress)
+            progress(qint64(chunk.size()));
+    }
+    file.commit();
+}
+
+void refreshDocumentProviders(Tx11ProviderList& providers)
+{
+    providers.Refresh(u"Doc_Store"_s);
+    providers.Refresh(u"Doc_Ver"_s);
+}
+
+} // namespace
+
+TzSecDocPreviliges TdocAdmin::docPermissions(qint32 user, qint32 folder, qint32 doc)
+{
+    return m_foldDocSec.GetUserFolderDocPermissions(user, folder, doc).secDoc;
+}
+
+QString TdocAdmin::storageDirectory(qint32 folder)
+{
+    const DbResult r = m_connection.query(u"SELECT Map FROM Folders WHERE Folder_id = ?"_s, {folder});
+    if (r.rows.empty())
+        throw DbError(u"The folder (%1) not found in database!."_s.arg(folder));
+    const QString storagePath = m_connection.ReadSetting(SettingStoragePath, u"False"_s).toString();
+    return DocumentStorage::folderDirectory(storagePath, r.rows.front().value(0).toString());
+}
+
+bool TdocAdmin::DocExists(qint32 pDoc_CRC, QString& FileName, qint32& pDoc_id, QString& pPath, qint32 PuserID)
+{
+    return guarded<bool>(false, [&] {
+        const TSetupDataRec setup = LoadSetupData(m_connection, m_environment.programFolder);
+        const DbResult found = m_connection.query(
+            u"SELECT Doc_Ver.Doc_id, Doc_Store.Folder_id FROM Doc_Ver "
+            u"LEFT JOIN Doc_Store ON Doc_Store.Doc_id = Doc_Ver.Doc_id "
+            u"WHERE Doc_Ver.Doc_CRC = ? ORDER BY Doc_Ver.Doc_id LIMIT 1"_s,
+            {pDoc_CRC});
+        pDoc_id = found.rows.empty() ? 0 : found.rows.front().value(0).toInt();
+        if (pDoc_id > 0) {
+            pPath = FolderFullPath(found.rows.front().value(1).toInt(), u"\\"_s);
+            return true;
+        }
+        FileName = GetDocFileName(setup, FileName, QString::number(PuserID));
+        return false;
+    });
+}
+
+qint32 TdocAdmin::DocAddNew(const QString& pDocName, const QString& pDocPath, qint32 pFolder_id, qint32 pDocSize,
+                            qint32 pDocCRC, qint32 pUser_ID, IncomingChunks& pFileData,
+                            const ProgressCallback& pCallBack)
+{
+    return guarded<qint32>(0, [&] {
+        if (!docPermissions(pUser_ID, pFolder_id, 0).CanAdd)
+            deny();
+        if (pDocName.size() > 256)
+            throw DbError(u" Length of file name Exceed 256 charachter."_s);
+        IncomingFile file(storageDirectory(pFolder_id), DocumentStorage::newFileName());
+        receive(file, pFileData, pCallBack);
+
+        const QDateTime now = QDateTime::currentDateTime();
+        qint32 id = 0;
+        commitAll(m_connection, [&] {
+            id = nextId(m_connection, u"Doc_Store"_s, u"Doc_id"_s);
+            const qint32 type = fileType(m_connection, pDocName);
+            const DbResult folder =
+                m_connection.query(u"SELECT Class_ID FROM Folders WHERE Folder_id = ?"_s, {pFolder_id});
+            const qint32 classId = folder.rows.empty() ? 0 : folder.rows.front().value(0).toInt();
+            m_connection.query(u"INSERT INTO Doc_Store (Doc_id, Doc_type, Doc_name, Folder_id, Doc_path, User_id, "
+                               u"Class_ID, Parent_Class_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                               {id, type, pDocName, pFolder_id, pDocPath, pUser_ID, classId, classId});
+            m_connection.query(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
+                               u"Doc_CRC, User_id, Time_In) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?)"_s,
+                               {pFolder_id, id, dateOf(now), file.storedName(), pDocSize, pDocCRC, pUser_ID,
+                                timeOf(now)});
+            m_connection.query(
+                u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) + 1 WHERE Folder_id = ?"_s, {pFolder_id});
+            writeLog(m_connection, pUser_ID, LogOp::DocAddNew, pDocName, now);
+        });
+        file.keep();
+        refreshDocumentProviders(m_provs);
+        return id;
+    });
+}
+
+bool TdocAdmin::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qint32 pDocSize, qint32 pUser_ID,
+                           IncomingChunks& pFileData, const QString& pRemark, const ProgressCallback& pCallBack)
+{
+    return guarded<bool>(false, [&] {
+        if (!docPermissions(pUser_ID, pFolder_id, pDoc_id).CanCheck)
+            deny();
+        requireDocumentIn(m_connection, pDoc_id, pFolder_id);
+        // Any earlier version with this content, not only the current one.
+        const auto unchanged = [&] {
+            const DbResult r = m_connection.query(u"SELECT COUNT(*) FROM Doc_Ver WHERE Doc_id = ? AND Doc_CRC = ?"_s,
+                                                  {pDoc_id, pDocCRC});
+            return r.rows.front().value(0).toLongLong() > 0;
+        };
+        if (unchanged())
+            throw DbError(kNoChange);
+        IncomingFile file(storageDirectory(pFolder_id), DocumentStorage::newFileName());
+        receive(file, pFileData, pCallBack);
+
+        const QDateTime now = QDateTime::currentDateTime();
+        commitAll(m_connection, [&] {
+            if (unchanged()) // another session checked the same content in meanwhile
+                throw DbError(kNoChange);
+            const qint32 version = nextId(m_connection, u"Doc_Ver"_s, u"Doc_ver"_s, Where(u"Doc_id = ?"_s, {pDoc_id}));
+            m_connection.query(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
+                               u"Doc_CRC, User_id, Remarks, Time_In) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                               {pFolder_id, pDoc_id, version, dateOf(now), file.storedName(), pDocSize, pDocCRC,
+                                pUser_ID, pRemark, timeOf(now)});
+            m_connection.query(u"UPDATE Doc_Store SET Status_id = 0, Status_date = ?, Doc_ver = ? WHERE Doc_id = ?"_s,
+                               {dateOf(now), version, pDoc_id});
+            writeLog(m_connection, pUser_ID, LogOp::DocCheckIn, QString::number(pDoc_id), now);
+        });
+        file.keep();
+        refreshDocumentProviders(m_provs);
+        return true;
+    });
+}
+
+QFile* TdocAdmin::DocCopyOut(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,
+                             qint32& FIndex)
+{
+    return copyOut(false, pFolder_id, pDoc_id, pUser_ID, CheckPath, FIndex);
+}
+
+QFile* TdocAdmin::DocCopyOutForPreview(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,
+                                       qint32& FIndex)
+{
+    return copyOut(true, pFolder_id, pDoc_id, pUser_ID, CheckPath, FIndex);
+}
+
+QFile* TdocAdmin::copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID,
+                          const QString& CheckPath, qint32& FIndex)
+{
+    FIndex = -1;
+    return guarded<QFile*>(nullptr, [&] {
+        const qint32 folder = pFolder_id == 0 ? documentFolder(m_connection, pDoc_id) : pFolder_id;
+        if (!docPermissions(pUser_ID, folder, pDoc_id).CanCheck)
+            deny();
+        requireDocumentIn(m_connection, pDoc_id, folder);
+        const CurrentVersion current = currentVersion(m_connection, pDoc_id);
+        auto file = std::make_unique<QFile>(storageDirectory(folder) + u'/' + current.fileName);
+        if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw StorageError(u"The stored file of document (%1) cannot be read: %2"_s.arg(pDoc_id).arg(
+                file->errorString()));
+
+        const QDateTime now = QDateTime::currentDateTime();
+        commitAll(m_connection, [&] {
+            if (forPreview) {
+                writeLog(m_connection, pUser_ID, LogOp::DocCopyOutForPreview, QString::number(pDoc_id), now);
+                return;
+            }
+            m_connection.query(
+                u"UPDATE Doc_Store SET Status_id = 1, Status_date = ?, User_id = ?, Doc_path = ? WHERE Doc_id = ?"_s,
+                {dateOf(now), pUser_ID, CheckPath, pDoc_id});
+            writeLog(m_connection, pUser_ID, LogOp::DocCopyOut, QString::number(pDoc_id), now);
+        });
+        QFile* open = file.get();
+        FIndex = m_nextFileIndex++;
+        m_fList.emplace(FIndex, TFileList{pDoc_id, pUser_ID, std::move(file)});
+        refreshDocumentProviders(m_provs);
+        return open;
+    });
+}
+
+bool TdocAdmin::FreeFileList(qint32 Index)
+{
+    return guarded<bool>(false, [&] {
+        // Indices are never reused, so a stale index cannot close another copy's file.
+        if (m_fList.erase(Index) == 0)
+            throw DbError(u"No file is open under index %1."_s.arg(Index));
+        return true;
+    });
+}
+
+bool TdocAdmin::DocUndoCheckout(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID)
+{
+    return guarded<bool>(false, [&] {
+        if (!docPermissions(pUser_ID, pFolder_id, pDoc_id).CanUndo)
+            deny();
+        requireDocumentIn(m_connection, pDoc_id, pFolder_id);
+        const QDateTime now = QDateTime::currentDateTime();
+        commitAll(m_connection, [&] {
+            m_connection.query(u"UPDATE Doc_Store SET Status_id = 0, Status_date = ? WHERE Doc_id = ?"_s,
+                               {dateOf(now), pDoc_id});
+            writeLog(m_connection, pUser_ID, LogOp::DocUndoCheckout, QString::number(pDoc_id), now);
+        });
+        refreshDocumentProviders(m_provs);
+        return true;
+    });
+}
+
+bool TdocAdmin::DocMove(qint32 pDoc_id, qint32 POldFolder_ID, qint32 PNewFolder_Id, qint32 pUser_ID)
+{
+    return guarded<bool>(false, [&] {
+        if (!docPermissions(pUser_ID, POldFolder_ID, pDoc_id).CanMove)
+            deny();
+        requireDocumentIn(m_connection, pDoc_id, POldFolder_ID);
+        const QString from = storageDirectory(POldFolder_ID);
+        const QString to = storageDirectory(PNewFolder_Id);
+        const CurrentVersion current = currentVersion(m_connection, pDoc_id);
+
+        // The current version's file goes with the document; older versions' files stay where their
+        // rows say they are. A file already missing is no reason to refuse the move.
+        const QString source = from + u'/' + current.fileName;
+        const QString target = to + u'/' + current.fileName;
+        const bool moveFile = from != to && QFileInfo::exists(source);
+        if (moveFile) {
+            if (!QDir().mkpath(to))
+                throw StorageError(u"Cannot create the folder %1."_s.arg(QDir::toNativeSeparators(to)));
+            DocumentStorage::moveFile(source, target);
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        try {
+            commitAll(m_connection, [&] {
+                m_connection.query(u"UPDATE Doc_Store SET Folder_id = ? WHERE Doc_id = ?"_s, {PNewFolder_Id, pDoc_id});
+                m_connection.query(u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) + 1 WHERE Folder_id = ?"_s,
+                                   {PNewFolder_Id});
+                m_connection.query(u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) - 1 WHERE Folder_id = ?"_s,
+                                   {POldFolder_ID});
+                if (!m_foldDocSec.ChangeDocParentIDPerm(pUser_ID, POldFolder_ID, PNewFolder_Id, pDoc_id))
+                    throw DbError(m_foldDocSec.ErrorMsg());
+                const qint32 version =
+                    nextId(m_connection, u"Doc_Ver"_s, u"Doc_ver"_s, Where(u"Doc_id = ?"_s, {pDoc_id}));
+                m_connection.query(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
+                                   u"Doc_CRC, Remarks, User_id, Time_In) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                                   {PNewFolder_Id, pDoc_id, version, dateOf(now), current.fileName, current.size,
+                                    current.crc, u"Doc Move"_s, pUser_ID, timeOf(now)});
+                m_connection.query(u"UPDATE Doc_Store SET Doc_ver = ? WHERE Doc_id = ?"_s, {version, pDoc_id});
+                writeLog(m_connection, pUser_ID, LogOp::DocMove, QString::number(pDoc_id), now);
+            });
+        } catch (...) {
+            if (moveFile) {
+                try {
+                    DocumentStorage::moveFile(target, source);
+                } catch (const StorageError&) {
+                    // the rows failed and the file cannot go back: `check` reports where it is
+                }
+            }
+            throw;
+        }
+        refreshDocumentProviders(m_provs);
+        return true;
+    });
+}
+
+bool TdocAdmin::DocLock(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID)
+{
+    return guarded<bool>(false, [&] {
+        if (!docPermissions(pUser_ID, pFolder_id, pDoc_id).CanLock)
+            deny();
+        requireDocumentIn(m_connection, pDoc_id, pFolder_id);
+        commitAll(m_connection, [&] {
+            m_connection.query(u"UPDATE Doc_Store SET Locked = 1, User_id = ? WHERE Folder_id = ? AND Doc_id = ?"_s,
+                               {pUser_ID, pFolder_id, pDoc_id});
+            writeLog(m_connection, pUser_ID, LogOp::DocLock, QString::number(pDoc_id), QDateTime::currentDateTime());
+        });
+        return true;
+    });
+}
+
+bool TdocAdmin::DocUnLock(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID)
+{
+    return guarded<bool>(false, [&] {
+        if (!docPermissions(pUser_ID, pFolder_id, pDoc_id).CanLock)
+            deny();
+        requireDocumentIn(m_connection, pDoc_id, pFolder_id);
+        commitAll(m_connection, [&] {
+            m_connection.query(u"UPDATE Doc_Store SET Locked = 0, User_id = 0 WHERE Doc_id = ?"_s, {pDoc_id});
+            writeLog(m_connection, pUser_ID, LogOp::DocUnLock, QString::number(pDoc_id), QDateTime::currentDateTime());
+        });
+        return true;
+    });
+}
+
+bool TdocAdmin::DocDelete(qint32 pDoc_id, qint32 pFolder_id, qint32 pUser_ID)
+{
+    return guarded<bool>(false, [&] {
+        if (!docPermissions(pUser_ID, pFolder_id, pDoc_id).CanDel)
+            deny();
+        requireDocumentIn(m_connection, pDoc_id, pFolder_id);
+        const DbResult versions = m_connection.query(
+            u"SELECT Doc_Ver.Doc_map, Folders.Folder_id, Folders.Map FROM Doc_Ver "
+            u"LEFT JOIN Folders ON Folders.Folder_id = Doc_Ver.Folder_ID WHERE Doc_Ver.Doc_id = ?"_s,
+            {pDoc_id});
+        if (versions.rows.empty())
+            throw DbError(notFound(pDoc_id));
+        // Versions may lie in different folders after moves; a moved file is looked for in every
+        // folder any of the document's versions names.
+        const QString storagePath = m_connection.ReadSetting(SettingStoragePath, u"False"_s).toString();
+        std::set<QString> names;
+        std::set<QString> directories;
+        for (const QVariantList& row : versions.rows) {
+            if (DocumentStorage::isStoredFileName(row.value(0).toString()))
+                names.insert(row.value(0).toString());
+            if (row.value(1).isValid()) {
+                try {
+                    directories.insert(DocumentStorage::folderDirectory(storagePath, row.value(2).toString()));
+                } catch (const StorageError&) {
+                    // a folder row naming no usable sub-folder holds no file of ours
+                }
+            }
+        }
+
+        commitAll(m_connection, [&] {
+            m_connection.query(u"DELETE FROM Doc_Ver WHERE Doc_id = ?"_s, {pDoc_id});
+            m_connection.query(u"DELETE FROM VellumexInfo WHERE Doc_id = ?"_s, {pDoc_id});
+            // Ids are reused (largest plus one): a later document must not find this one's metadata.
+            m_connection.query(u"DELETE FROM Keywords WHERE Doc_id = ?"_s, {pDoc_id});
+            m_connection.query(u"DELETE FROM Doc_RelationShips WHERE Doc_id = ? OR Rel_Doc_ID = ?"_s,
+                               {pDoc_id, pDoc_id});
+            m_connection.query(u"DELETE FROM Doc_Store WHERE Doc_id = ?"_s, {pDoc_id});
+            m_connection.query(u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) - 1 WHERE Folder_id = ?"_s,
+                               {pFolder_id});
+            if (!m_foldDocSec.DelUserDocPermAfetrDeleteDoc(pUser_ID, pFolder_id, pDoc_id))
+                throw DbError(m_foldDocSec.ErrorMsg());
+            writeLog(m_connection, pUser_ID, LogOp::DocDelete, QString::number(pDoc_id), QDateTime::currentDateTime());
+        });
+        // The rows are gone; a file that cannot be removed now is only a stray that `check` finds.
+        for (const QString& directory : directories) {
+            for (const QString& name : names)
+                DocumentStorage::removeFile(directory + u'/' + name);
+        }
+        refreshDocumentProviders(m_provs);
+        return true;
+    });
+}

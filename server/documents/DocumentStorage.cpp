@@ -1,0 +1,216 @@
+#include "DocumentStorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void failWith(const QString& what, const QString& path, int error)
+{
+    throw StorageError(u"%1 %2: %3"_s.arg(what, QDir::toNativeSeparators(path), systemError(error)));
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+constexpr char16_t kPartialSuffix[] = u".part";
+
+} // namespace
+
+namespace DocumentStorage {
+
+QString folderDirectory(const QString& storagePath, const QString& map)
+{
+    const QString base = storagePath.trimmed();
+    // A Settings row that was never written reads as its default, the text "False".
+    if (base.isEmpty() || base.compare(u"False"_s, Qt::CaseInsensitive) == 0)
+        throw StorageError(u"The archive has no storage path."_s);
+    const QString root = QDir::cleanPath(base);
+    if (map.isEmpty())
+        return root;
+    // Map is made by the server, but a row is data: it must not lead out of the storage path.
+    if (map.contains(u'/') || map.contains(u'\\') || map.contains(QChar(0)) || map == u"."_s || map == u".."_s)
+        throw StorageError(u"The storage sub-folder name \"%1\" is not valid."_s.arg(map));
+    return root + u'/' + map;
+}
+
+QString newFileName()
+{
+    const QUuid id = QUuid::createUuid();
+    unsigned char bytes[16];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(id.data1 >> (8 * i));
+    for (int i = 0; i < 2; ++i) {
+        bytes[4 + i] = static_cast<unsigned char>(id.data2 >> (8 * i));
+        bytes[6 + i] = static_cast<unsigned char>(id.data3 >> (8 * i));
+    }
+    std::memcpy(bytes + 8, id.data4, 8);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), 16).toHex().toUpper());
+}
+
+bool isStoredFileName(const QString& name)
+{
+    if (name.size() != 32)
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+bool isPartialFileName(const QString& name)
+{
+    const QString suffix = QString::fromUtf16(kPartialSuffix);
+    return name.endsWith(suffix) && isStoredFileName(name.chopped(suffix.size()));
+}
+
+QString partialFileName(const QString& storedName)
+{
+    return storedName + QString::fromUtf16(kPartialSuffix);
+}
+
+void syncDirectory(const QString& directory)
+{
+    const int fd = ::open(native(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        failWith(u"Cannot open the folder"_s, directory, errno);
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0)
+        failWith(u"Cannot flush the folder"_s, directory, error);
+}
+
+bool removeFile(const QString& path, QString* error)
+{
+    if (::unlink(native(path).constData()) == 0 || errno == ENOENT)
+        return true;
+    if (error)
+        *error = u"Cannot remove %1: %2"_s.arg(QDir::toNativeSeparators(path), systemError(errno));
+    return false;
+}
+
+void moveFile(const QString& from, const QString& to)
+{
+    if (::rename(native(from).constData(), native(to).constData()) != 0) {
+        if (errno != EXDEV)
+            failWith(u"Cannot move the file to"_s, to, errno);
+        // A storage sub-folder on another file system: copy, flush, then drop the original.
+        IncomingFile copy(QFileInfo(to).absolutePath(), QFileInfo(to).fileName());
+        QFile source(from);
+        if (!source.open(QIODevice::ReadOnly))
+            throw StorageError(u"Cannot read %1: %2"_s.arg(QDir::toNativeSeparators(from), source.errorString()));
+        copy.open();
+        QByteArray buffer(1 << 16, Qt::Uninitialized);
+        for (qint64 n; (n = source.read(buffer.data(), buffer.size())) > 0;)
+            copy.write(buffer.constData(), n);
+        if (!source.atEnd())
+            throw StorageError(u"Cannot read %1: %2"_s.arg(QDir::toNativeSeparators(from), source.errorString()));
+        copy.commit();
+        copy.keep();
+        ::unlink(native(from).constData());
+    }
+    syncDirectory(QFileInfo(to).absolutePath());
+    syncDirectory(QFileInfo(from).absolutePath());
+}
+
+} // namespace DocumentStorage
+
+IncomingFile::IncomingFile(QString directory, QString storedName)
+    : m_directory(std::move(directory)), m_storedName(std::move(storedName))
+{
+}
+
+IncomingFile::~IncomingFile()
+{
+    if (!m_kept)
+        discard();
+}
+
+QString IncomingFile::storedPath() const
+{
+    return m_directory + u'/' + m_storedName;
+}
+
+QString IncomingFile::partialPath() const
+{
+    return m_directory + u'/' + DocumentStorage::partialFileName(m_storedName);
+}
+
+void IncomingFile::open()
+{
+    if (!QDir().mkpath(m_directory))
+        throw StorageError(u"Cannot create the folder %1."_s.arg(QDir::toNativeSeparators(m_directory)));
+    m_fd = ::open(native(partialPath()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        failWith(u"Cannot create"_s, partialPath(), errno);
+    m_created = true;
+}
+
+void IncomingFile::write(const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failWith(u"Cannot write"_s, partialPath(), errno);
+        }
+        data += n;
+        size -= n;
+        m_written += n;
+    }
+}
+
+void IncomingFile::commit()
+{
+    if (::fdatasync(m_fd) != 0)
+        failWith(u"Cannot flush"_s, partialPath(), errno);
+    closeFile();
+    // A stored name is never replaced: it belongs to exactly one version.
+    if (::renameat2(AT_FDCWD, native(partialPath()).constData(), AT_FDCWD, native(storedPath()).constData(),
+                    RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            failWith(u"Cannot store the file as"_s, storedPath(), errno);
+        if (::rename(native(partialPath()).constData(), native(storedPath()).constData()) != 0)
+            failWith(u"Cannot store the file as"_s, storedPath(), errno);
+    }
+    m_committed = true;
+    DocumentStorage::syncDirectory(m_directory);
+}
+
+void IncomingFile::discard()
+{
+    closeFile();
+    if (!m_created)
+        return;
+    ::unlink(native(m_committed ? storedPath() : partialPath()).constData());
+    m_kept = true; // nothing left to own
+}
+
+void IncomingFile::closeFile()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}

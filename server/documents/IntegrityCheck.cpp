@@ -1,0 +1,257 @@
+#include "IntegrityCheck.h"
+
+#include "DocumentStorage.h"
+#include "Helpers.h"
+#include "SetupData.h"
+#include "TDGCompressor.h"
+#include "Tx11AdoConnection.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QIODevice>
+#include <QSet>
+
+#include <map>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Takes an expanded container and keeps only its length and CRC-32.
+class CrcSink final : public QIODevice
+{
+public:
+    CrcSink() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    quint32 crc() const { return m_crc; }
+    qint64 length() const { return m_length; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        m_crc = UpdateCRC32(m_crc, data, size_t(size));
+        m_length += size;
+        return size;
+    }
+
+private:
+    quint32 m_crc = 0;
+    qint64 m_length = 0;
+};
+
+struct VersionRow
+{
+    qint32 docId = 0;
+    qint32 version = 0;
+    qint32 folderId = 0;
+    QString fileName;
+    qint32 size = 0;
+    qint32 crc = 0;
+};
+
+// Names are kept as their 16 bytes: an archive may hold millions of versions.
+QByteArray nameKey(const QString& storedName)
+{
+    return QByteArray::fromHex(storedName.toLatin1());
+}
+
+constexpr int kDocumentsPerPage = 500;
+
+} // namespace
+
+QString IntegrityFinding::describe() const
+{
+    QString text;
+    switch (kind) {
+    case Kind::MissingFile:
+        text = u"missing"_s;
+        break;
+    case Kind::DamagedFile:
+        text = u"damaged"_s;
+        break;
+    case Kind::StrayFile:
+        text = u"stray"_s;
+        break;
+    }
+    if (kind != Kind::StrayFile)
+        text += u": document %1 version %2 in folder %3"_s.arg(docId).arg(version).arg(folderId);
+    if (!path.isEmpty())
+        text += u": "_s + QDir::toNativeSeparators(path);
+    if (!detail.isEmpty())
+        text += u": "_s + detail;
+    return text;
+}
+
+IntegritySummary IntegrityCheck::run(const IntegrityOptions& options,
+                                     const std::function<void(const IntegrityFinding&)>& report)
+{
+    IntegritySummary summary;
+    const auto found = [&](const IntegrityFinding& f) {
+        switch (f.kind) {
+        case IntegrityFinding::Kind::MissingFile:
+            ++summary.missing;
+            break;
+        case IntegrityFinding::Kind::DamagedFile:
+            ++summary.damaged;
+            break;
+        case IntegrityFinding::Kind::StrayFile:
+            ++summary.stray;
+            summary.removed += f.removed ? 1 : 0;
+            break;
+        }
+        if (report)
+            report(f);
+    };
+
+    const QString storagePath = m_connection.ReadSetting(SettingStoragePath, u"False"_s).toString();
+    const QString root = DocumentStorage::folderDirectory(storagePath, QString());
+    QHash<qint32, QString> folderDirectories;
+    QHash<qint32, QString> badFolders; // folder -> why it has no usable sub-folder
+    for (const QVariantList& row : m_connection.query(u"SELECT Folder_id, Map FROM Folders"_s).rows) {
+        try {
+            folderDirectories.insert(row.value(0).toInt(),
+                                     DocumentStorage::folderDirectory(storagePath, row.value(1).toString()));
+        } catch (const StorageError& e) {
+            badFolders.insert(row.value(0).toInt(), QString::fromUtf8(e.what()));
+        }
+    }
+
+    QSet<QByteArray> named;
+    const auto checkFile = [&](const std::vector<const VersionRow*>& rows) {
+        // Rows naming one file are one version and its move copies; the file lies where the
+        // latest of them says (a move takes the file along).
+        const VersionRow& latest = *rows.back();
+        IntegrityFinding f;
+        f.docId = latest.docId;
+        f.version = latest.version;
+        f.folderId = latest.folderId;
+        if (!folderDirectories.contains(latest.folderId)) {
+            f.detail = badFolders.value(latest.folderId, u"its folder does not exist"_s);
+            found(f);
+            return;
+        }
+        f.path = folderDirectories.value(latest.folderId) + u'/' + latest.fileName;
+        if (!QFileInfo(f.path).isFile()) {
+            f.detail = u"no such file"_s;
+            for (const VersionRow* other : rows) {
+                const QString elsewhere = folderDirectories.value(other->folderId) + u'/' + latest.fileName;
+                if (other->folderId != latest.folderId && folderDirectories.contains(other->folderId) &&
+                    QFileInfo(elsewhere).isFile()) {
+                    f.detail = u"the file lies in folder %1 instead: %2"_s.arg(other->folderId).arg(
+                        QDir::toNativeSeparators(elsewhere));
+                    break;
+                }
+            }
+            found(f);
+            return;
+        }
+        QFile container(f.path);
+        CrcSink sink;
+        try {
+            if (!container.open(QIODevice::ReadOnly))
+                throw ContainerError(container.errorString().toStdString());
+            TDGCompressor expander;
+            expander.DecompressStream(container, sink);
+        } catch (const ContainerError& e) {
+            f.kind = IntegrityFinding::Kind::DamagedFile;
+            f.detail = QString::fromUtf8(e.what());
+            found(f);
+            return;
+        }
+        ++summary.filesExpanded;
+        summary.bytesExpanded += sink.length();
+        // The row holds the client's 32-bit size and checksum.
+        QStringList differences;
+        if (quint32(sink.length()) != quint32(latest.size))
+            differences.append(u"expands to %1 bytes, the row says %2"_s.arg(sink.length()).arg(latest.size));
+        if (sink.crc() != quint32(latest.crc))
+            differences.append(u"its CRC-32 is %1, the row says %2"_s.arg(sink.crc(), 8, 16, QChar(u'0'))
+                                   .arg(quint32(latest.crc), 8, 16, QChar(u'0')));
+        if (!differences.isEmpty()) {
+            f.kind = IntegrityFinding::Kind::DamagedFile;
+            f.detail = differences.join(u"; "_s);
+            found(f);
+        }
+    };
+
+    // Documents a page at a time, each with all its versions, so memory stays small.
+    for (qint64 after = std::numeric_limits<qint32>::min();;) {
+        const DbResult ids = m_connection.query(
+            u"SELECT DISTINCT Doc_id FROM Doc_Ver WHERE Doc_id > ? ORDER BY Doc_id LIMIT %1"_s.arg(kDocumentsPerPage),
+            {after});
+        if (ids.rows.empty())
+            break;
+        const qint64 last = ids.rows.back().value(0).toLongLong();
+        const DbResult page = m_connection.query(u"SELECT Doc_id, Doc_ver, Folder_ID, Doc_map, Doc_size, Doc_CRC "
+                                                 u"FROM Doc_Ver WHERE Doc_id > ? AND Doc_id <= ? "
+                                                 u"ORDER BY Doc_id, Doc_ver"_s,
+                                                 {after, last});
+        after = last;
+        std::vector<VersionRow> rows;
+        rows.reserve(page.rows.size());
+        for (const QVariantList& r : page.rows)
+            rows.push_back({r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt(), r.value(3).toString(),
+                            r.value(4).toInt(), r.value(5).toInt()});
+        summary.versionRows += qint64(rows.size());
+        for (size_t begin = 0; begin < rows.size();) {
+            size_t end = begin;
+            std::map<QString, std::vector<const VersionRow*>> byFile;
+            for (; end < rows.size() && rows[end].docId == rows[begin].docId; ++end) {
+                const VersionRow& row = rows[end];
+                if (DocumentStorage::isStoredFileName(row.fileName)) {
+                    byFile[row.fileName].push_back(&row);
+                    named.insert(nameKey(row.fileName));
+                    continue;
+                }
+                IntegrityFinding f;
+                f.docId = row.docId;
+                f.version = row.version;
+                f.folderId = row.folderId;
+                f.detail = row.fileName.isEmpty() ? u"the row names no file"_s
+                                                  : u"the row names \"%1\", which is no stored file name"_s.arg(row.fileName);
+                found(f);
+            }
+            for (const auto& [name, versions] : byFile)
+                checkFile(versions);
+            begin = end;
+        }
+    }
+
+    // Files in the storage path itself (the root folder's) and one level below (every folder's).
+    const QDateTime youngest = QDateTime::currentDateTimeUtc().addSecs(-options.strayMinimumAge.count());
+    QStringList directories{root};
+    for (const QFileInfo& sub : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+        directories.append(sub.absoluteFilePath());
+    for (const QString& directory : directories) {
+        const QFileInfoList files = QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QFileInfo& file : files) {
+            const QString name = file.fileName();
+            if (DocumentStorage::isStoredFileName(name) && named.contains(nameKey(name)))
+                continue;
+            IntegrityFinding f;
+            f.kind = IntegrityFinding::Kind::StrayFile;
+            f.path = file.absoluteFilePath();
+            if (DocumentStorage::isPartialFileName(name))
+                f.detail = u"an upload that did not finish"_s;
+            if (options.removeStrays) {
+                QString error;
+                if (!DocumentStorage::isStoredFileName(name) && !DocumentStorage::isPartialFileName(name))
+                    f.detail = u"left alone: not a name the archive makes"_s;
+                else if (file.lastModified().toUTC() > youngest)
+                    f.detail = u"left alone: written less than %1 s ago"_s.arg(options.strayMinimumAge.count());
+                else if (!DocumentStorage::removeFile(f.path, &error))
+                    f.detail = error;
+                else
+                    f.removed = true;
+                if (f.removed)
+                    f.detail = u"removed"_s;
+            }
+            found(f);
+        }
+    }
+    return summary;
+}
