@@ -2,6 +2,7 @@
 
 #include "ArchiveBuilder.h"
 #include "IntegrityCheck.h"
+#include "MaintenanceCommands.h"
 #include "ProgramPaths.h"
 #include "ServerConfig.h"
 #include "ServerHost.h"
@@ -111,6 +112,7 @@ int serve(const QCommandLineParser& p)
         host.shutdown(std::chrono::milliseconds(0));
         return fail(archiveProblem);
     }
+    const auto maintenance = startDailyBackup(config, p);
     LogAdd(u"Serving on "_s + address + u':' + QString::number(host.port()));
     say(u"VellumexServer serving on %1:%2"_s.arg(address).arg(host.port()));
 
@@ -233,6 +235,7 @@ int RunServerCommand(const QStringList& arguments)
         {u"remove-strays"_s, u"check: remove stray files that carry a name the archive makes and are more than an "
                              u"hour old. Nothing else is changed."_s},
     });
+    addMaintenanceOptions(p);
     if (!p.parse(arguments))
         return fail(p.errorText(), 2);
     if (p.isSet(u"help"_s)) {
@@ -251,5 +254,7 @@ int RunServerCommand(const QStringList& arguments)
         return upgrade();
     if (command == u"check"_s)
         return check(p);
+    if (const auto code = RunMaintenanceCommand(command, p))
+        return *code;
     return fail(u"Unknown command '"_s + command + u"'. Commands: serve, init, upgrade, check."_s, 2);
 }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,17 +78,17 @@ void encodeTrailer(const BackupSetInfo& set, unsigned char* t)
     put<quint32>(t + 252, crcOf(t, 252));
 }
 
-// False when the bytes are no trailer of a set of `size` bytes at `position`.
-bool decodeTrailer(const unsigned char* t, int position, quint64 size, BackupSetInfo& set)
+// False when the bytes are no trailer of a set of `size` bytes.
+bool decodeTrailer(const unsigned char* t, quint64 size, BackupSetInfo& set)
 {
     if (std::memcmp(t, kTrailerMagic, 8) != 0 || get<quint32>(t + 252) != crcOf(t, 252))
         return false;
     const quint32 backend = get<quint32>(t + 16);
     const quint32 labelSize = get<quint32>(t + 20);
-    if (get<quint32>(t + 8) != quint32(position) || get<quint64>(t + 40) != size || labelSize > quint32(kLabelRoom) ||
+    if (get<quint32>(t + 8) == 0 || get<quint64>(t + 40) != size || labelSize > quint32(kLabelRoom) ||
         (backend != 1 && backend != 2))
         return false;
-    set.position = position;
+    set.position = int(get<quint32>(t + 8));
     set.type = BackupSetType(get<quint32>(t + 12));
     set.backend = backend == 2 ? DbBackendKind::PostgreSQL : DbBackendKind::SQLite;
     set.startTime = QDateTime::fromMSecsSinceEpoch(get<qint64>(t + 24), Qt::UTC);
@@ -96,6 +97,43 @@ bool decodeTrailer(const unsigned char* t, int position, quint64 size, BackupSet
     set.crc32 = get<quint32>(t + 48);
     set.database = QString::fromUtf8(reinterpret_cast<const char*>(t + kLabelOffset), int(labelSize));
     return true;
+}
+
+// The complete set starting at `at`, if there is one.
+bool readSetAt(int fd, quint64 at, quint64 fileSize, BackupSetInfo& set)
+{
+    unsigned char setHeader[kSetHeaderSize];
+    if (fileSize - at < quint64(kSetHeaderSize) || !FileUtil::preadAll(fd, setHeader, kSetHeaderSize, qint64(at)) ||
+        std::memcmp(setHeader, kSetMagic, 8) != 0)
+        return false;
+    const quint64 size = get<quint64>(setHeader + 8);
+    const quint64 room = fileSize - at - quint64(kSetHeaderSize);
+    if (size > room || room - size < quint64(kTrailerSize))
+        return false;
+    unsigned char trailer[kTrailerSize];
+    if (!FileUtil::preadAll(fd, trailer, kTrailerSize, qint64(at + kSetHeaderSize + size)) ||
+        !decodeTrailer(trailer, size, set))
+        return false;
+    set.offset = at + quint64(kSetHeaderSize);
+    return true;
+}
+
+// Where the next set header after `from` begins; fileSize when there is none.
+quint64 findSetMagic(int fd, quint64 from, quint64 fileSize)
+{
+    std::vector<char> buffer(static_cast<size_t>(kChunk));
+    for (quint64 at = from; at + 8 <= fileSize;) {
+        const qint64 want = qint64(std::min<quint64>(quint64(kChunk), fileSize - at));
+        if (!FileUtil::preadAll(fd, buffer.data(), want, qint64(at)))
+            break;
+        const void* hit = ::memmem(buffer.data(), size_t(want), kSetMagic, 8);
+        if (hit)
+            return at + quint64(static_cast<const char*>(hit) - buffer.data());
+        if (at + quint64(want) >= fileSize)
+            break;
+        at += quint64(want) - 7; // a magic may straddle two reads
+    }
+    return fileSize;
 }
 
 MonthFileListing scan(int fd, const QString& path)
@@ -111,28 +149,22 @@ MonthFileListing scan(int fd, const QString& path)
     if (get<quint32>(header + 8) != kFormatVersion)
         throw BackupError(path + u" was written by a later release (format %1)."_s.arg(get<quint32>(header + 8)));
 
+    // Bytes that are no complete set (an append cut short, or damage) are stepped over to the next
+    // set header, so that they cost no set but their own.
     MonthFileListing listing;
     quint64 at = kFileHeaderSize;
-    for (int position = 1;; ++position) {
-        unsigned char setHeader[kSetHeaderSize];
-        if (fileSize - at < quint64(kSetHeaderSize) || !FileUtil::preadAll(fd, setHeader, kSetHeaderSize, qint64(at)) ||
-            std::memcmp(setHeader, kSetMagic, 8) != 0)
-            break;
-        const quint64 size = get<quint64>(setHeader + 8);
-        const quint64 room = fileSize - at - quint64(kSetHeaderSize);
-        if (size > room || room - size < quint64(kTrailerSize))
-            break;
-        unsigned char trailer[kTrailerSize];
+    while (at < fileSize) {
         BackupSetInfo set;
-        if (!FileUtil::preadAll(fd, trailer, kTrailerSize, qint64(at + kSetHeaderSize + size)) ||
-            !decodeTrailer(trailer, position, size, set))
-            break;
-        set.offset = at + quint64(kSetHeaderSize);
-        listing.sets.push_back(set);
-        at = set.offset + size + quint64(kTrailerSize);
+        const int last = listing.sets.empty() ? 0 : listing.sets.back().position;
+        if (readSetAt(fd, at, fileSize, set) && set.position > last) {
+            listing.sets.push_back(set);
+            at = set.offset + set.size + quint64(kTrailerSize);
+            continue;
+        }
+        listing.damaged = true;
+        at = findSetMagic(fd, at + 1, fileSize);
     }
-    listing.validEnd = at;
-    listing.damagedTail = at < fileSize;
+    listing.end = fileSize;
     return listing;
 }
 
@@ -178,29 +210,24 @@ BackupSetInfo append(const QString& path, const QString& snapshotFile, const Bac
 
     MonthFileListing listing;
     if (created)
-        listing.validEnd = kFileHeaderSize;
+        listing.end = kFileHeaderSize;
     else
-        listing = scan(fd.get(), path); // refuses a file that is not ours, so it is never overwritten
+        listing = scan(fd.get(), path); // refuses a file that is not ours, so it is never written to
 
     BackupSetInfo set = info;
-    set.position = int(listing.sets.size()) + 1;
+    set.position = listing.sets.empty() ? 1 : listing.sets.back().position + 1;
     set.size = quint64(sourceStat.st_size);
-    set.offset = listing.validEnd + quint64(kSetHeaderSize);
+    set.offset = listing.end + quint64(kSetHeaderSize);
 
-    // Undoes a failed append: the file ends after its last complete set again (or goes, when this
-    // append made it).
+    // Undoes a failed append: the file ends where it ended before (or goes, when this append made it).
     auto undo = [&] {
         if (created) {
             ::unlink(FileUtil::native(path).constData());
-        } else {
-            if (::ftruncate(fd.get(), off_t(listing.validEnd)) == 0)
-                ::fsync(fd.get());
+        } else if (::ftruncate(fd.get(), off_t(listing.end)) == 0) {
+            ::fsync(fd.get());
         }
     };
     try {
-        // An append that never finished left bytes that are no set; they go before the new set.
-        if (listing.damagedTail && ::ftruncate(fd.get(), off_t(listing.validEnd)) != 0)
-            throw BackupError(FileUtil::errnoText(u"Cannot write"_s, path, errno));
         if (created) {
             unsigned char header[kFileHeaderSize] = {};
             std::memcpy(header, kFileMagic, 8);
@@ -210,7 +237,7 @@ BackupSetInfo append(const QString& path, const QString& snapshotFile, const Bac
         unsigned char setHeader[kSetHeaderSize];
         std::memcpy(setHeader, kSetMagic, 8);
         put<quint64>(setHeader + 8, set.size);
-        FileUtil::pwriteAll(fd.get(), setHeader, kSetHeaderSize, qint64(listing.validEnd), path);
+        FileUtil::pwriteAll(fd.get(), setHeader, kSetHeaderSize, qint64(listing.end), path);
 
         std::vector<unsigned char> buffer(static_cast<size_t>(kChunk));
         quint32 crc = 0;

@@ -37,24 +37,25 @@ struct BackupSetInfo
 struct MonthFileListing
 {
     std::vector<BackupSetInfo> sets;
-    quint64 validEnd = 0;     // where the last complete set ends
-    bool damagedTail = false; // bytes follow that are no complete set (an append that never finished)
+    quint64 end = 0;      // the file's size: where the next set goes
+    bool damaged = false; // some bytes are no complete set (an append cut short, or damage)
 };
 
 // The month file: one file per calendar month holding that month's backup sets one after another.
-// A set is written after the end of the last complete set and flushed to disk before it counts, so
-// an append that fails or is cut short never touches the sets before it; readers take only sets
-// whose header and trailer check out. The layout is described in this folder's README.
+// Sets are only ever appended, and a set counts once it is complete and flushed: an append that fails
+// is cut off again, and one cut short by a crash leaves bytes that readers step over to the next set
+// header. A set's number is fixed when it is written, so damage to one set costs no other set its
+// number or its content. The layout is described in this folder's README.
 namespace MonthFile {
 
 // The complete sets of a month file. Throws BackupError when the file cannot be read or is no
 // month file.
 MonthFileListing read(const QString& path);
 
-// Appends the snapshot in `snapshotFile` as the next set, with the type, backend, database name and
-// times of `info` (position, size, checksum and offset are filled in). The file is created when it
-// does not exist. Throws BackupError (BackupCancelled when `cancelled` says so); the month file then
-// holds exactly the complete sets it held before.
+// Appends the snapshot in `snapshotFile` as the next set (numbered one past the last complete set),
+// with the type, backend, database name and times of `info`; position, size, checksum and offset are
+// filled in. The file is created when it does not exist. Throws BackupError (BackupCancelled when
+// `cancelled` says so); the month file is then as it was.
 BackupSetInfo append(const QString& path, const QString& snapshotFile, const BackupSetInfo& info,
                      const CancelCheck& cancelled = {});
 

@@ -1,0 +1,403 @@
+// Documents through a real server process on loopback, on SQLite and PostgreSQL:
+//   - import: 10,000 files of 4–64 KB into one folder with the client's add steps (CRC-32,
+//     DocExists, compression on the fly, DocAddNew), against the same files written durably
+//     (write, fdatasync, rename, directory fsync) with no archive at all;
+//   - DocList of that folder and a keyword search over it, as a client opens them;
+//   - several clients uploading and downloading 1 GiB files at once, with the server's peak
+//     resident memory (VmHWM) over that phase.
+// The server runs as its own process (VellumexServer serve), so its memory is its own.
+//
+//   document_bench [--files 10000] [--jobs 1] [--big-mib 1024] [--uploads 2] [--downloads 2]
+//                  [--backend sqlite|postgresql|both] [--pg "host=... port=... user=..."] [--dir /tmp]
+//
+// PostgreSQL comes from --pg or VELLUMEX_TEST_PG (scripts/pg-test-server.sh); without either only
+// SQLite runs. Everything is made in a temporary folder under --dir and removed at the end.
+
+#include "ClientDataSet.h"
+#include "ClientSession.h"
+#include "DocSearchText.h"
+#include "DocumentTransfer.h"
+#include "ProgramPaths.h"
+#include "TDGCompressor.h"
+#include "Tx11AdoConnection.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+double seconds(const QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e9;
+}
+
+// Files of 4 to 64 KB: lines of words with runs of random bytes between them, about as
+// compressible as office documents.
+QStringList makeFiles(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    QRandomGenerator random(20261212);
+    QList<QByteArray> words;
+    for (int i = 0; i < 4000; ++i) {
+        QByteArray w;
+        for (int n = 2 + int(random.bounded(8)); n > 0; --n)
+            w += char('a' + random.bounded(26));
+        words.append(w);
+    }
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype size = 4096 + qsizetype(random.bounded(60 * 1024 + 1));
+        QByteArray bytes;
+        bytes.reserve(size + 256);
+        while (bytes.size() < size) {
+            if (random.bounded(10) < 3) {
+                for (int b = 0; b < 64; ++b)
+                    bytes += char(random.generate());
+            } else {
+                for (int w = 0; w < 12; ++w)
+                    bytes += words[random.bounded(int(words.size()))] + ' ';
+                bytes += '\n';
+            }
+        }
+        bytes.truncate(size);
+        const QString path = folder + u"/doc%1.txt"_s.arg(i, 5, 10, QChar(u'0'));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        files.append(path);
+    }
+    return files;
+}
+
+// The cost of making the same files durable one by one, as the server must: the baseline.
+double durableWrites(const QStringList& files, const QString& folder)
+{
+    QDir().mkpath(folder);
+    QElapsedTimer t;
+    t.start();
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    int n = 0;
+    for (const QString& file : files) {
+        QFile in(file);
+        in.open(QIODevice::ReadOnly);
+        const QByteArray bytes = in.readAll();
+        const QByteArray part = QFile::encodeName(folder + u"/%1.part"_s.arg(n));
+        const QByteArray done = QFile::encodeName(folder + u"/%1"_s.arg(n++));
+        const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+            std::perror("write");
+        ::fdatasync(fd);
+        ::close(fd);
+        ::rename(part.constData(), done.constData());
+        ::fsync(dir);
+    }
+    ::close(dir);
+    const double rate = files.size() / seconds(t);
+    QDir(folder).removeRecursively();
+    return rate;
+}
+
+qint64 procStatus(qint64 pid, const char* field)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong(); // kB
+    }
+    return -1;
+}
+
+// A VellumexServer process serving a new archive.
+class ServerProcess
+{
+public:
+    ServerProcess(const QString& folder, const ConnectionParams& database) : m_folder(folder), m_database(database)
+    {
+        QDir().mkpath(folder);
+        m_config = folder + u"/server.ini"_s;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"VX_BENCH_PW"_s, u"bench-pw"_s);
+        QStringList init{u"init"_s, u"--config"_s, m_config, u"--name"_s, u"Bench"_s, u"--storage"_s, storage(),
+                         u"--group"_s, u"Admins"_s, u"--user"_s, u"admin"_s, u"--password-env"_s, u"VX_BENCH_PW"_s};
+        if (database.backend == DbBackendKind::PostgreSQL)
+            init += {u"--backend"_s, u"postgresql"_s, u"--database"_s, database.database, u"--db-host"_s, database.host,
+                     u"--db-port"_s, QString::number(database.port), u"--db-user"_s, database.user};
+        else
+            init += {u"--database"_s, database.database};
+        QProcess made;
+        made.setProcessEnvironment(env);
+        made.start(QStringLiteral(VELLUMEX_SERVER_BIN), init);
+        made.waitForFinished(120'000);
+        if (made.exitCode() != 0) {
+            std::fprintf(stderr, "init failed: %s\n", made.readAllStandardError().constData());
+            return;
+        }
+        m_process.start(QStringLiteral(VELLUMEX_SERVER_BIN), {u"serve"_s, u"--port"_s, u"0"_s, u"--config"_s, m_config});
+        QString output;
+        while (m_port == 0 && m_process.waitForReadyRead(30'000)) {
+            output += QString::fromUtf8(m_process.readAllStandardOutput());
+            const qsizetype at = output.indexOf(u"serving on "_s);
+            const qsizetype end = output.indexOf(u'\n', at);
+            if (at >= 0 && end > 0)
+                m_port = output.mid(at, end - at).section(u':', -1).toInt();
+        }
+    }
+    ~ServerProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(30'000);
+        }
+        if (m_database.backend == DbBackendKind::PostgreSQL) {
+            ConnectionParams maintenance = m_database;
+            maintenance.database = u"postgres"_s;
+            Tx11AdoConnection c(maintenance);
+            if (c.Open())
+                c.Exec(u"DROP DATABASE IF EXISTS "_s + m_database.database);
+        }
+        QDir(m_folder).removeRecursively();
+    }
+
+    int port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
+    QString storage() const { return m_folder + u"/storage"_s; }
+
+    std::unique_ptr<ClientSession> login() const
+    {
+        auto session = std::make_unique<ClientSession>();
+        ClientConnectionSettings settings;
+        settings.type = TConnectionType::coNetwork;
+        settings.host = u"127.0.0.1"_s;
+        settings.tcpPort = m_port;
+        QString error;
+        if (!session->connectTo(settings, &error) || !session->login(u"admin"_s, u"bench-pw"_s)) {
+            std::fprintf(stderr, "cannot log in: %s\n", qPrintable(error));
+            return nullptr;
+        }
+        return session;
+    }
+
+private:
+    QString m_folder;
+    ConnectionParams m_database;
+    QString m_config;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// Opens a provider the way a client does and returns the time in ms and the rows.
+std::pair<double, int> openProvider(ClientSession& session, const QString& name, const QString& params)
+{
+    QElapsedTimer t;
+    t.start();
+    ClientDataSet rows(session.connection(), name);
+    rows.setParams(params);
+    if (!rows.open())
+        std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(rows.errorText()));
+    return {t.nsecsElapsed() / 1e6, rows.recordCount()};
+}
+
+void timeProvider(ClientSession& session, const char* label, const QString& name, const QString& params)
+{
+    const auto [cold, rows] = openProvider(session, name, params);
+    std::vector<double> warm;
+    for (int i = 0; i < 9; ++i)
+        warm.push_back(openProvider(session, name, params).first);
+    std::sort(warm.begin(), warm.end());
+    std::printf("  %-34s %6d rows   first %8.1f ms   median %8.1f ms\n", label, rows, cold, warm[warm.size() / 2]);
+}
+
+class NullDevice final : public QIODevice
+{
+public:
+    NullDevice() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override { return size; }
+};
+
+void runBackend(const QString& label, const QString& work, const ConnectionParams& database,
+                const QStringList& files, const QCommandLineParser& p)
+{
+    std::printf("\n%s\n", qPrintable(label));
+    ServerProcess server(work + u"/server"_s, database);
+    if (server.port() == 0)
+        return;
+    std::printf("  server pid %lld, resident after start %lld kB\n", static_cast<long long>(server.pid()),
+                static_cast<long long>(procStatus(server.pid(), "VmRSS:")));
+
+    // Import with J sessions at once, the files dealt out in turn.
+    const int jobs = std::max(1, p.value(u"jobs"_s).toInt());
+    std::vector<std::unique_ptr<ClientSession>> sessions;
+    for (int j = 0; j < jobs; ++j) {
+        sessions.push_back(server.login());
+        if (!sessions.back())
+            return;
+    }
+    std::atomic<int> refused{0};
+    QElapsedTimer t;
+    t.start();
+    std::vector<std::thread> threads;
+    for (int j = 0; j < jobs; ++j) {
+        threads.emplace_back([&, j] {
+            DocumentTransfer transfer(*sessions[size_t(j)]);
+            for (qsizetype i = j; i < files.size(); i += jobs) {
+                const DocumentTransfer::Added added = transfer.addFile(1, files.at(i));
+                if (added.docId == 0 && refused++ == 0)
+                    std::fprintf(stderr, "  not added: %s\n", qPrintable(added.error));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    const double importSeconds = seconds(t);
+    std::printf("  import %lld files, %d session(s)      %8.0f documents/s   (%.1f s, %d not added)\n",
+                static_cast<long long>(files.size()), jobs, (files.size() - refused) / importSeconds, importSeconds,
+                refused.load());
+
+    ClientSession& session = *sessions.front();
+    timeProvider(session, "DocList of the folder", u"DocList"_s, u"(Doc_Store.Folder_id =1)"_s);
+    {
+        // One keyword in 500 per document, so a keyword finds 20 of them.
+        ConnectionParams direct = database;
+        Tx11AdoConnection c(direct);
+        if (!c.Open() || !c.Exec(u"INSERT INTO Keywords (Keyword, Doc_id, Folder_ID) "
+                                 u"SELECT 'kw' || CAST(Doc_id % 500 AS TEXT), Doc_id, Folder_id FROM Doc_Store"_s))
+            std::fprintf(stderr, "keywords: %s\n", qPrintable(c.ErrorMessage()));
+    }
+    DocSearchCriteria criteria;
+    criteria.keywords = u"kw123"_s;
+    const TzSecUserInfo& user = session.currentUser();
+    timeProvider(session, "keyword search (Doc_Search)", u"Doc_Search"_s,
+                 BuildDocSearchText(criteria, user.User_id, user.Parent_ID));
+
+    const qint64 bigMiB = p.value(u"big-mib"_s).toLongLong();
+    if (bigMiB <= 0)
+        return;
+    const QString big = work + u"/big.bin"_s;
+    const QString container = work + u"/big.vx"_s;
+    if (!QFile::exists(container)) {
+        QFile f(big);
+        f.open(QIODevice::WriteOnly);
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (qint64 i = 0; i < bigMiB; ++i) {
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+            f.write(block);
+        }
+        f.close();
+        TDGCompressor().CompressFile(big, container);
+    }
+    const qint64 containerSize = QFileInfo(container).size();
+
+    // One upload the client's way, compressing as it sends, gives the document the downloads read.
+    t.restart();
+    const DocumentTransfer::Added first = DocumentTransfer(session).addFile(1, big);
+    std::printf("  one %lld MiB add (compressing)        %8.0f MB/s   (%.1f s)\n", static_cast<long long>(bigMiB),
+                bigMiB * 1.048576 / seconds(t), seconds(t));
+    if (first.docId == 0) {
+        std::fprintf(stderr, "big add: %s\n", qPrintable(first.error));
+        return;
+    }
+
+    const int uploads = p.value(u"uploads"_s).toInt();
+    const int downloads = p.value(u"downloads"_s).toInt();
+    std::vector<std::unique_ptr<ClientSession>> movers;
+    for (int i = 0; i < uploads + downloads; ++i)
+        movers.push_back(server.login());
+    QFile clear(u"/proc/%1/clear_refs"_s.arg(server.pid()));
+    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const qint64 before = procStatus(server.pid(), "VmRSS:");
+    std::atomic<qint64> moved{0};
+    threads.clear();
+    t.restart();
+    for (int i = 0; i < uploads + downloads; ++i) {
+        threads.emplace_back([&, i] {
+            DocumentTransfer transfer(*movers[size_t(i)]);
+            const qint32 user = movers[size_t(i)]->currentUser().User_id;
+            if (i < uploads) {
+                QFile in(container);
+                in.open(QIODevice::ReadOnly);
+                if (transfer.DocAddNew(u"big%1.bin"_s.arg(i), {}, 1, qint32(bigMiB << 20), i + 1, user, in) > 0)
+                    moved += containerSize;
+            } else {
+                NullDevice sink;
+                qint32 index = -1;
+                if (transfer.DocCopyOutForPreview(1, first.docId, user, {}, index, sink)) {
+                    moved += containerSize;
+                    movers[size_t(i)]->admin().FreeFileList(index);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    const double moveSeconds = seconds(t);
+    std::printf("  %d uploads + %d downloads of %lld MiB  %8.0f MB/s together   (%.1f s)\n", uploads, downloads,
+                static_cast<long long>(bigMiB), moved / 1e6 / moveSeconds, moveSeconds);
+    std::printf("  server resident before %lld kB, peak during %lld kB%s\n", static_cast<long long>(before),
+                static_cast<long long>(procStatus(server.pid(), "VmHWM:")),
+                reset ? "" : " (peak since start: clear_refs not writable)");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser p;
+    p.addOptions({
+        {u"files"_s, u"Files to import."_s, u"n"_s, u"10000"_s},
+        {u"jobs"_s, u"Sessions importing at once."_s, u"n"_s, u"1"_s},
+        {u"big-mib"_s, u"Size of the large file in MiB (0 skips that phase)."_s, u"n"_s, u"1024"_s},
+        {u"uploads"_s, u"Large uploads at once."_s, u"n"_s, u"2"_s},
+        {u"downloads"_s, u"Large downloads at once."_s, u"n"_s, u"2"_s},
+        {u"backend"_s, u"sqlite, postgresql or both."_s, u"name"_s, u"both"_s},
+        {u"pg"_s, u"The PostgreSQL server (keyword form)."_s, u"keywords"_s},
+        {u"dir"_s, u"Where the temporary folder goes."_s, u"path"_s, u"/tmp"_s},
+    });
+    p.addHelpOption();
+    p.process(app);
+    QTemporaryDir work(p.value(u"dir"_s) + u"/vellumex-document-bench-XXXXXX"_s);
+    SetProgramPaths(ProgramPaths::inFolder(work.path(), u"DocumentBench"_s));
+
+    const int count = p.value(u"files"_s).toInt();
+    const QStringList files = makeFiles(work.path() + u"/files"_s, count);
+    qint64 bytes = 0;
+    for (const QString& f : files)
+        bytes += QFileInfo(f).size();
+    std::printf("%d files, %.1f MB in all\n", count, bytes / 1e6);
+    std::printf("baseline: the same files written durably %8.0f files/s\n",
+                durableWrites(files, work.path() + u"/baseline"_s));
+
+    const QString backend = p.value(u"backend"_s);
+    if (backend != u"postgresql"_s) {
+        const ConnectionParams sqlite{DbBackendKind::SQLite, work.path() + u"/bench.vxdb"_s, {}, 0, {}, {}};
+        runBackend(u"SQLite (WAL, synchronous=FULL)"_s, work.path() + u"/sqlite"_s, sqlite, files, p);
+    }
+    const QString pg = p.isSet(u"pg"_s) ? p.value(u"pg"_s) : qEnvironmentVariable("VELLUMEX_TEST_PG");
+    if (backend != u"sqlite"_s && !pg.isEmpty()) {
+        ConnectionParams database = ConnectionParams::fromKeywords(pg);
+        database.database = u"vxbench_%1"_s.arg(QCoreApplication::applicationPid());
+        runBackend(u"PostgreSQL"_s, work.path() + u"/postgresql"_s, database, files, p);
+    }
+    return 0;
+}

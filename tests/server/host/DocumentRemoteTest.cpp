@@ -1,0 +1,283 @@
+#include "DocumentTransfer.h"
+#include "RemoteFixture.h"
+#include "TDGCompressor.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <set>
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString noPermissionText()
+{
+    return u"You have no premission to do this task"_s;
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QByteArray pack(const QByteArray& plain)
+{
+    QBuffer in;
+    in.setData(plain);
+    in.open(QIODevice::ReadOnly);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    TDGCompressor().CompressStream(in, out);
+    return out.data();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Waits, within a bound, for a condition that another thread or the server brings about.
+template <typename Condition> bool eventually(Condition condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 10'000)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+class RemoteDocuments : public RemoteArchive
+{
+protected:
+    QString storage() const { return m_dir.path() + u"/storage"_s; }
+
+    QStringList storedFiles() const
+    {
+        QStringList files;
+        QDirIterator it(storage(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        return files;
+    }
+
+    // The fixture's own three documents have rows but no files.
+    qint64 documents() { return m_direct->DCount(u"Doc_Store"_s) - 3; }
+    qint64 versions() { return m_direct->DCount(u"Doc_Ver"_s) - 3; }
+    qint64 documentLogRows() { return m_direct->DCount(u"secLog"_s, Where(u"Op_doc <> 0"_s)); }
+
+    QString storedFileOf(qint32 doc, qint32 version)
+    {
+        return storage() + u'/' +
+               m_direct->DLookup(u"Doc_Ver"_s, u"Doc_map"_s, Where(u"Doc_id = ? AND Doc_ver = ?"_s, {doc, version}))
+                   .toString();
+    }
+};
+
+VELLUMEX_ON_BOTH_BACKENDS(RemoteDocuments);
+
+} // namespace
+
+TEST_P(RemoteDocuments, FilesTravelWholeAndComeBackAsTheyWere)
+{
+    auto admin = loginAs(u"admin"_s, u"s3cret!"_s);
+    DocumentTransfer transfer(*admin);
+    const QString source = m_dir.filePath(u"in/report.pdf"_s);
+    const QByteArray original = randomBytes(300'000);
+    ASSERT_TRUE(writeFile(source, original));
+
+    qint64 reported = 0;
+    const DocumentTransfer::Added added = transfer.addFile(5, source, [&](qint64 bytes) { reported += bytes; });
+    ASSERT_GT(added.docId, 0) << added.error.toStdString();
+    EXPECT_EQ(m_direct->DLookup(u"Doc_Store"_s, u"Doc_type"_s, Where(u"Doc_id = ?"_s, {added.docId})).toInt(), 8);
+    // The stored file is the container itself; the server reports every chunk it wrote but the
+    // first (64 KiB).
+    const QString stored = storedFileOf(added.docId, 0);
+    EXPECT_EQ(QFileInfo(stored).size() - 64 * 1024, reported);
+
+    // The same content again is not sent: the archive names the folder that holds it.
+    const DocumentTransfer::Added again = transfer.addFile(5, source);
+    EXPECT_EQ(again.docId, 0);
+    EXPECT_EQ(again.existingFolder, u"Remote\\Invoices"_s);
+    EXPECT_TRUE(again.error.endsWith(u"\r\nRemote\\Invoices"_s)) << again.error.toStdString();
+    EXPECT_EQ(documents(), 1);
+
+    QString error;
+    const QString out = transfer.copyOut(5, added.docId, u"report.pdf"_s, m_dir.filePath(u"out"_s), false, &error);
+    ASSERT_EQ(out, m_dir.filePath(u"out/report.pdf"_s)) << error.toStdString();
+    EXPECT_EQ(readFile(out), original);
+    EXPECT_EQ(m_direct->DLookup(u"Doc_Store"_s, u"Status_id"_s, Where(u"Doc_id = ?"_s, {added.docId})).toInt(), 1);
+
+    QByteArray edited = original;
+    edited.replace(1000, 5, "edits");
+    ASSERT_TRUE(writeFile(source, edited));
+    ASSERT_TRUE(transfer.checkIn(5, added.docId, source, u"edited"_s, &error)) << error.toStdString();
+    const QString preview = transfer.copyOut(5, added.docId, u"report.pdf"_s, m_dir.filePath(u"preview"_s), true, &error);
+    ASSERT_FALSE(preview.isEmpty()) << error.toStdString();
+    EXPECT_EQ(readFile(preview), edited);
+    EXPECT_EQ(m_direct->DLookup(u"Doc_Store"_s, u"Doc_ver"_s, Where(u"Doc_id = ?"_s, {added.docId})).toInt(), 1);
+
+    // Two copies open at once; freeing one leaves the other's index valid, and each frees once.
+    qint32 first = -1, second = -1;
+    QBuffer a, b;
+    a.open(QIODevice::WriteOnly);
+    b.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(transfer.DocCopyOutForPreview(5, added.docId, 2, {}, first, a));
+    ASSERT_TRUE(transfer.DocCopyOutForPreview(5, added.docId, 2, {}, second, b));
+    EXPECT_EQ(a.data(), readFile(storedFileOf(added.docId, 1)));
+    EXPECT_EQ(b.data(), a.data());
+    EXPECT_TRUE(admin->admin().FreeFileList(first));
+    EXPECT_FALSE(admin->admin().FreeFileList(first));
+    EXPECT_TRUE(admin->admin().FreeFileList(second));
+}
+
+TEST_P(RemoteDocuments, RefusedUploadsAreAnsweredAndLeaveNothing)
+{
+    ASSERT_TRUE(m_direct->Exec(u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID, Folder_perm, Doc_perm) "
+                               u"VALUES (3, 6, 0, 1, 2)"_s)); // the clerk may copy out there, not add
+    auto clerk = loginAs(u"clerk"_s, u"clerk-pw"_s);
+    DocumentTransfer transfer(*clerk);
+    const QString big = m_dir.filePath(u"big.bin"_s);
+    ASSERT_TRUE(writeFile(big, randomBytes(4 << 20))); // still being sent when the answer comes
+
+    const DocumentTransfer::Added refused = transfer.addFile(6, big);
+    EXPECT_EQ(refused.docId, 0);
+    EXPECT_EQ(refused.error, noPermissionText());
+    // Naming another user as the acting one is refused before the module is asked.
+    QFile container(big);
+    ASSERT_TRUE(container.open(QIODevice::ReadOnly));
+    EXPECT_EQ(transfer.DocAddNew(u"big.bin"_s, {}, 5, 10, 10, 2, container), 0);
+    EXPECT_EQ(clerk->admin().ErrorMessage(), noPermissionText());
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    qint32 index = 7;
+    EXPECT_FALSE(transfer.DocCopyOut(5, 10, 2, {}, index, sink));
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(documents(), 0);
+    EXPECT_EQ(documentLogRows(), 0);
+    EXPECT_TRUE(storedFiles().isEmpty());
+
+    // The session goes on working.
+    EXPECT_GT(transfer.addFile(5, big).docId, 0);
+}
+
+TEST_P(RemoteDocuments, ADroppedUploadLeavesNeitherRowsNorFiles)
+{
+    auto admin = loginAs(u"admin"_s, u"s3cret!"_s);
+    ClientConnection& connection = admin->connection();
+    {
+        const auto context = connection.context();
+        const auto stream = connection.admin().DocAddNew(context.get());
+        vellumex::AdminDocAddNewRequest header;
+        header.mutable_header()->set_pdocname("dropped.bin");
+        header.mutable_header()->set_pfolder_id(5);
+        header.mutable_header()->set_puser_id(2);
+        ASSERT_TRUE(stream->Write(header));
+        vellumex::AdminDocAddNewRequest chunk;
+        chunk.set_chunk(randomBytes(64 * 1024).toStdString());
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(stream->Write(chunk));
+        // The server is writing the file when the client goes away.
+        ASSERT_TRUE(eventually([&] { return !storedFiles().isEmpty(); }));
+        EXPECT_TRUE(storedFiles().front().endsWith(u".part"_s));
+        context->TryCancel();
+        stream->Finish();
+    }
+    ASSERT_TRUE(eventually([&] { return storedFiles().isEmpty(); })) << storedFiles().join(u' ').toStdString();
+    EXPECT_EQ(documents(), 0);
+    EXPECT_EQ(versions(), 0);
+    EXPECT_EQ(documentLogRows(), 0);
+
+    // The session's lock was given back: the next upload goes through.
+    DocumentTransfer transfer(*admin);
+    const QString file = m_dir.filePath(u"after.txt"_s);
+    ASSERT_TRUE(writeFile(file, "after the drop"));
+    EXPECT_GT(transfer.addFile(5, file).docId, 0);
+}
+
+TEST_P(RemoteDocuments, NamesFromTheArchiveNeverLeaveTheDestination)
+{
+    auto admin = loginAs(u"admin"_s, u"s3cret!"_s);
+    DocumentTransfer transfer(*admin);
+    const QString destination = m_dir.filePath(u"dest"_s);
+    const QString longName = QString(252, u'ن') + u".txt"_s; // 256 characters, 508 bytes
+    const struct
+    {
+        QString name;
+        QString written;
+    } cases[] = {
+        {u"../../escape.txt"_s, u".._.._escape.txt"_s},
+        {u"a/b\\c.txt"_s, u"a_b_c.txt"_s},
+        {u".."_s, u"_.."_s},
+        {u"tab\there"_s, u"tab_here"_s},
+        {longName, QString(125, u'ن') + u".txt"_s},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written.left(20).toStdString());
+        const QByteArray plain = "content " + QByteArray::number(++n);
+        QBuffer container;
+        container.setData(pack(plain));
+        container.open(QIODevice::ReadOnly);
+        const qint32 id = transfer.DocAddNew(c.name, {}, 5, qint32(plain.size()), n, 2, container);
+        ASSERT_GT(id, 0) << admin->admin().ErrorMessage().toStdString();
+        QString error;
+        const QString written = transfer.copyOut(5, id, c.name, destination, true, &error);
+        EXPECT_EQ(written, destination + u'/' + c.written) << error.toStdString();
+        EXPECT_EQ(readFile(written), plain);
+    }
+    EXPECT_EQ(QDir(destination).entryList(QDir::Files | QDir::Hidden).size(), int(std::size(cases)));
+    EXPECT_EQ(QDir(m_dir.path()).entryList({u"*escape*"_s}).size(), 0);
+}
+
+TEST_P(RemoteDocuments, SessionsAddAtOnce)
+{
+    constexpr int kSessions = 3;
+    constexpr int kFilesEach = 8;
+    std::vector<std::unique_ptr<ClientSession>> sessions;
+    for (int s = 0; s < kSessions; ++s)
+        sessions.push_back(loginAs(u"admin"_s, u"s3cret!"_s));
+    std::vector<std::vector<qint32>> ids(kSessions);
+    std::vector<std::thread> threads;
+    for (int s = 0; s < kSessions; ++s) {
+        threads.emplace_back([&, s] {
+            DocumentTransfer transfer(*sessions[size_t(s)]);
+            for (int f = 0; f < kFilesEach; ++f) {
+                const QString file = m_dir.filePath(u"s%1/f%2.txt"_s.arg(s).arg(f));
+                writeFile(file, randomBytes(10'000));
+                ids[size_t(s)].push_back(transfer.addFile(5, file).docId);
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    std::set<qint32> distinct;
+    for (const auto& list : ids) {
+        for (const qint32 id : list) {
+            EXPECT_GT(id, 0);
+            distinct.insert(id);
+        }
+    }
+    EXPECT_EQ(distinct.size(), size_t(kSessions * kFilesEach));
+    EXPECT_EQ(documents(), kSessions * kFilesEach);
+    EXPECT_EQ(storedFiles().size(), kSessions * kFilesEach);
+}
