@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -124,6 +125,24 @@ qint64 procStatus(qint64 pid, const char* field)
     return -1;
 }
 
+// CPU seconds (user and system) of this process, and of another one from /proc.
+double ownCpu()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+double processCpu(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
 // A VellumexServer process serving a new archive.
 class ServerProcess
 {
@@ -149,6 +168,7 @@ public:
             std::fprintf(stderr, "init failed: %s\n", made.readAllStandardError().constData());
             return;
         }
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(VELLUMEX_SERVER_BIN), {u"serve"_s, u"--port"_s, u"0"_s, u"--config"_s, m_config});
         QString output;
         while (m_port == 0 && m_process.waitForReadyRead(30'000)) {
@@ -253,6 +273,8 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
             return;
     }
     std::atomic<int> refused{0};
+    const double clientCpu = ownCpu();
+    const double serverCpu = processCpu(server.pid());
     QElapsedTimer t;
     t.start();
     std::vector<std::thread> threads;
@@ -272,6 +294,27 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
     std::printf("  import %lld files, %d session(s)      %8.0f documents/s   (%.1f s, %d not added)\n",
                 static_cast<long long>(files.size()), jobs, (files.size() - refused) / importSeconds, importSeconds,
                 refused.load());
+    std::printf("  CPU per document: client %.2f ms, server %.2f ms\n",
+                (ownCpu() - clientCpu) * 1e3 / double(files.size()),
+                (processCpu(server.pid()) - serverCpu) * 1e3 / double(files.size()));
+
+    // The same files again: every one is found by DocExists and never sent, so this is the cost of
+    // the checksum and the duplicate check alone.
+    {
+        const double clientBefore = ownCpu();
+        const double serverBefore = processCpu(server.pid());
+        DocumentTransfer transfer(*sessions.front());
+        const qsizetype sample = std::min<qsizetype>(files.size(), 2000);
+        t.restart();
+        qsizetype found = 0;
+        for (qsizetype i = 0; i < sample; ++i)
+            found += transfer.addFile(1, files.at(i)).existingFolder.isEmpty() ? 0 : 1;
+        std::printf("  the first %lld again, all refused        %8.0f documents/s   (%lld found; CPU per document: "
+                    "client %.2f ms, server %.2f ms)\n",
+                    static_cast<long long>(sample), sample / seconds(t), static_cast<long long>(found),
+                    (ownCpu() - clientBefore) * 1e3 / double(sample),
+                    (processCpu(server.pid()) - serverBefore) * 1e3 / double(sample));
+    }
 
     ClientSession& session = *sessions.front();
     timeProvider(session, "DocList of the folder", u"DocList"_s, u"(Doc_Store.Folder_id =1)"_s);

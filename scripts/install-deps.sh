@@ -15,6 +15,7 @@ packages=(
   qt6-base-dev qt6-pdf-dev qt6-tools-dev qt6-l10n-tools
   # databases
   libsqlite3-dev postgresql libpq-dev
+  postgresql-client                   # pg_dump and pg_restore for backups
   # compression, archives, hashing
   zlib1g-dev libdeflate-dev libzip-dev zipcmp zipmerge ziptool libsodium-dev
   # scanning, images, barcodes
@@ -23,6 +24,7 @@ packages=(
   fonts-dejavu-core fonts-noto-core xvfb xauth imagemagick
   # independent checkers used by tests
   zbar-tools poppler-utils libtiff-tools unzip
+  zip                                 # the baseline of the day-zip benchmark
 )
 
 missing=()

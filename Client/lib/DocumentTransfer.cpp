@@ -202,6 +202,8 @@ Result upload(ClientConnection& connection,
                 failure = QString::fromUtf8(e.what());
         } catch (const TransferError& e) {
             failure = e.message();
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what()); // the reader thread must be joined whatever happened
         }
     }
     if (failure)
@@ -229,6 +231,9 @@ std::function<void(QIODevice&)> sendCompressed(QIODevice& file)
 {
     return [&file](QIODevice& out) {
         TDGCompressor compressor;
+        // A file of a few blocks gains nothing from more workers, and each costs a thread.
+        if (file.size() - file.pos() <= 4 * TDGCompressor::DefaultBufferSize)
+            compressor.setThreadCount(1);
         compressor.CompressStream(file, out);
     };
 }
@@ -369,6 +374,8 @@ bool DocumentTransfer::copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_i
         failure = QString::fromUtf8(e.what());
     } catch (const TransferError& e) {
         failure = e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
     }
     if (failure)
         context->TryCancel();

@@ -8,12 +8,12 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
 #include <QSet>
 
+#include <limits>
 #include <map>
 
 using namespace Qt::Literals::StringLiterals;

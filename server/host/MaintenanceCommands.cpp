@@ -42,6 +42,9 @@ int fail(const QString& text, int code = 1)
     return code;
 }
 
+const QString kServeRole = u"serve"_s;
+const QString kRestoreRole = u"restore"_s;
+
 // The lock a serving server holds, beside its settings file.
 QString serverLockPath()
 {
@@ -84,6 +87,8 @@ int takeServerLock(FileLock& lock, const QCommandLineParser& p)
         return fail(lock.error());
     const qint64 pid = FileLock::holderPid(lock.path());
     const QString holder = pid > 0 ? u" (process %1)"_s.arg(pid) : QString();
+    if (FileLock::holderRole(lock.path()) == kRestoreRole)
+        return fail(u"Another restore of this archive is running"_s + holder + u'.');
     if (!p.isSet(u"stop-server"_s))
         return fail(u"The server is serving this archive"_s + holder +
                     u". Stop it first, or give --stop-server to have it stopped."_s);
@@ -163,7 +168,7 @@ int restore(const QCommandLineParser& p)
     if (!ok || position < 1)
         return fail(RestoreChoice::Message(6) + u": --set takes a backup set number (Backup #)."_s);
 
-    FileLock serving(serverLockPath());
+    FileLock serving(serverLockPath(), kRestoreRole);
     if (const int refused = takeServerLock(serving, p))
         return refused;
     BackUpRestoreSQLServer restorer(config.database);
@@ -187,6 +192,8 @@ int restoreFiles(const QCommandLineParser& p)
     if (!connection.Open())
         return fail(connection.ErrorMessage());
     const TSetupDataRec setup = LoadSetupData(connection, CurrentProgramPaths().ProgPath);
+    if (!QFileInfo(setup.Storage_path).isAbsolute())
+        return fail(u"The archive names no storage folder (Storage_path is \""_s + setup.Storage_path + u"\")."_s);
     QString error;
     const auto folder = backupFolder(p, connection, &error);
     if (!folder)
@@ -198,7 +205,7 @@ int restoreFiles(const QCommandLineParser& p)
     if (!QFileInfo::exists(dayFile))
         return fail(RestoreChoice::Message(5) + u" ("_s + dayFile + u')');
 
-    FileLock serving(serverLockPath());
+    FileLock serving(serverLockPath(), kRestoreRole);
     if (const int refused = takeServerLock(serving, p))
         return refused;
     try {
@@ -309,7 +316,7 @@ std::optional<int> RunMaintenanceCommand(const QString& command, const QCommandL
 }
 
 ServingMaintenance::ServingMaintenance(const ServerConfig& config, bool deleteFutureBackups)
-    : m_lock(std::make_unique<FileLock>(serverLockPath()))
+    : m_lock(std::make_unique<FileLock>(serverLockPath(), kServeRole))
 {
     if (!m_lock->tryLock()) {
         const qint64 pid = FileLock::holderPid(m_lock->path());
@@ -327,11 +334,15 @@ ServingMaintenance::ServingMaintenance(const ServerConfig& config, bool deleteFu
             run.setConfirm([](const QString&) { return true; });
         run.setCancelCheck([this] { return m_stop.load(); });
         const DailyBackupReport report = run.run();
-        const bool problem = report.outcome == DailyBackupReport::Outcome::Failed || !report.zipError.isEmpty() ||
+        using Outcome = DailyBackupReport::Outcome;
+        const bool problem = report.outcome == Outcome::Failed || !report.zipError.isEmpty() ||
                              !report.cleanupErrors.isEmpty();
+        // A start without a backup to take says so in the trace log only.
+        const bool shown = problem || report.outcome == Outcome::Done || report.outcome == Outcome::Cancelled;
         for (const QString& line : report.lines()) {
             LogAdd(line);
-            std::fprintf(problem ? stderr : stdout, "%s\n", line.toUtf8().constData());
+            if (shown)
+                std::fprintf(problem ? stderr : stdout, "%s\n", line.toUtf8().constData());
         }
         std::fflush(problem ? stderr : stdout);
     }));

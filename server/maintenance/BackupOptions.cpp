@@ -121,7 +121,11 @@ QString BackupOptions::apply(const QString& assignment)
     if (key == u"backuppath"_s) {
         if (value.trimmed().isEmpty())
             return u"BackupPath may not be empty."_s;
-        s.BackupPath = withTrailingSeparator(value.trimmed());
+        const QString path = withTrailingSeparator(value.trimmed());
+        // The day zip leaves the backup folder out of the storage folder's zip; it cannot be all of it.
+        if (!s.Storage_path.isEmpty() && path == withTrailingSeparator(s.Storage_path))
+            return u"BackupPath may not be the storage folder itself."_s;
+        s.BackupPath = path;
         return {};
     }
     if (key == u"backupcount"_s) {

@@ -12,7 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-FileLock::FileLock(QString path) : m_path(std::move(path)) {}
+FileLock::FileLock(QString path, QString role) : m_path(std::move(path)), m_role(std::move(role)) {}
 
 FileLock::~FileLock()
 {
@@ -39,7 +39,7 @@ bool FileLock::acquire(bool wait)
         ::close(fd);
         return false;
     }
-    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n' + m_role.toUtf8() + '\n';
     // The id only serves messages and the request to stop; a lock without it is still a lock.
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size())
         m_error = FileUtil::errnoText(u"Cannot write"_s, m_path, errno);
@@ -86,4 +86,13 @@ qint64 FileLock::holderPid(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     return file.readLine().trimmed().toLongLong();
+}
+
+QString FileLock::holderRole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    file.readLine();
+    return QString::fromUtf8(file.readLine().trimmed());
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,17 @@ std::vector<Entry> listFolder(const QString& folder, const QString& excluded)
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.relative < b.relative; });
     return entries;
+}
+
+// A backup folder that is the storage folder itself can be neither left out of the zip (nothing
+// would be left) nor kept in it (every day file would hold all the earlier ones), and putting the
+// folder back would remove the backups.
+void refuseSameFolder(const QString& folder, const QString& excluded)
+{
+    const QString skip = canonicalOrEmpty(excluded);
+    if (!skip.isEmpty() && skip == canonicalOrEmpty(folder))
+        throw BackupError(u"The backup folder "_s + excluded + u" is the storage folder itself; choose another "
+                          u"BackupPath."_s);
 }
 
 // A zip without entries: only the end-of-central-directory record.
@@ -121,36 +133,36 @@ struct ZipReader
     }
 };
 
+struct ZipFileCloser
+{
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
 void extractEntry(zip_t* za, zip_uint64_t index, const QString& target, const QString& zipFile)
 {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, index, 0, &st) != 0)
         throw BackupError(u"Cannot read "_s + zipFile + u": "_s + zipError(za));
-    zip_file_t* in = zip_fopen_index(za, index, 0);
+    const std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za, index, 0));
     if (!in)
         throw BackupError(u"Cannot read "_s + zipFile + u": "_s + zipError(za));
     FileUtil::Fd out(::open(FileUtil::native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!out) {
-        zip_fclose(in);
+    if (!out)
         throw BackupError(FileUtil::errnoText(u"Cannot create"_s, target, errno));
-    }
     std::vector<char> buffer(1 << 20);
     qint64 written = 0;
     for (;;) {
         // libzip checks the entry's CRC-32 at its end and reports a mismatch as a read error.
-        const zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
-        if (n < 0) {
-            const QString why = QString::fromUtf8(zip_file_strerror(in));
-            zip_fclose(in);
-            throw BackupError(u"Cannot read "_s + target + u" from "_s + zipFile + u": "_s + why);
-        }
+        const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
+        if (n < 0)
+            throw BackupError(u"Cannot read "_s + target + u" from "_s + zipFile + u": "_s +
+                              QString::fromUtf8(zip_file_strerror(in.get())));
         if (n == 0)
             break;
         FileUtil::pwriteAll(out.get(), buffer.data(), n, written, target);
         written += n;
     }
-    zip_fclose(in);
     if ((st.valid & ZIP_STAT_SIZE) && quint64(written) != st.size)
         throw BackupError(target + u" is cut short in "_s + zipFile + u'.');
     if (st.valid & ZIP_STAT_MTIME) {
@@ -170,6 +182,7 @@ ZipSummary zipFolder(const QString& folder, const QString& zipFile, const QStrin
         throw BackupError(u"The storage folder "_s + folder + u" does not exist."_s);
     if (QFileInfo::exists(zipFile))
         throw BackupError(zipFile + u" exists already."_s);
+    refuseSameFolder(folder, excluded);
     throwIfCancelled(cancelled);
     const std::vector<Entry> entries = listFolder(folder, excluded);
     ZipSummary summary;
@@ -231,6 +244,7 @@ ZipSummary restoreFolder(const QString& zipFile, const QString& folder, const QS
     const QString parent = folderInfo.absolutePath();
     if (!QFileInfo(parent).isDir())
         throw BackupError(u"The folder "_s + parent + u" does not exist."_s);
+    refuseSameFolder(folder, excluded);
 
     ZipSummary summary;
     const QString staging = parent + u"/."_s + folderInfo.fileName() + FileUtil::temporaryName(u".restore-"_s);

@@ -167,7 +167,14 @@ TEST_P(BackupOnBackend, RestoresExactlyTheChosenSet)
     ASSERT_NE(databaseRows(conn()), second);
 
     QString error;
-    ASSERT_TRUE(restoreSet(file, 1, &error)) << error.toStdString();
+    {
+        // A PostgreSQL session left on the database is ended rather than blocking the restore.
+        Tx11AdoConnection straggler(database().params());
+        if (GetParam() == DbBackendKind::PostgreSQL) {
+            ASSERT_TRUE(straggler.Open());
+        }
+        ASSERT_TRUE(restoreSet(file, 1, &error)) << error.toStdString();
+    }
     EXPECT_EQ(databaseRows(conn()), first);
     ASSERT_TRUE(restoreSet(file, 2, &error)) << error.toStdString();
     EXPECT_EQ(databaseRows(conn()), second);

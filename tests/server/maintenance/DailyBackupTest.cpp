@@ -210,6 +210,17 @@ TEST(DayZip, AnEmptyStorageFolderGivesAnEmptyDayFile)
     EXPECT_TRUE(folderContent(storage).isEmpty());
 }
 
+TEST(DayZip, ABackupFolderThatIsTheStorageFolderIsRefused)
+{
+    QTemporaryDir dir;
+    const QString storage = dir.filePath(u"storage"_s);
+    writeFile(storage + u"/202403.bak"_s, "a backup");
+    writeFile(storage + u"/20240301.Zip"_s, "a day file");
+    EXPECT_THROW(StorageZip::zipFolder(storage, storage + u"/20240302.Zip"_s, storage + u'/'), BackupError);
+    EXPECT_THROW(StorageZip::restoreFolder(storage + u"/20240301.Zip"_s, storage, storage), BackupError);
+    EXPECT_EQ(folderContent(storage).size(), 2);
+}
+
 TEST(DayZip, AZipThatWouldWriteOutsideTheFolderIsRefusedWhole)
 {
     QTemporaryDir dir;

@@ -38,6 +38,7 @@ TEST_P(OptionRules, TakeOrRefuseAValue)
 {
     const OptionCase& c = GetParam();
     TSetupDataRec start;
+    start.Storage_path = u"/srv/archive"_s;
     start.BackupCount = 10;
     start.NamePrefix = u"before"_s;
     BackupOptions options(start);
@@ -58,6 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TSetupDataRec& s) { return s.BackupPath == u"/srv/vellumex/backups/"_s; }},
         OptionCase{"RelativeBackupPathBecomesAbsolute", u"backuppath=bk"_s, nullptr,
                    [](const TSetupDataRec& s) { return s.BackupPath == QDir::currentPath() + u"/bk/"_s; }},
+        OptionCase{"BackupPathInsideTheStorageFolder", u"BackupPath=/srv/archive/backups"_s, nullptr,
+                   [](const TSetupDataRec& s) { return s.BackupPath == u"/srv/archive/backups/"_s; }},
+        OptionCase{"BackupPathIsTheStorageFolder", u"BackupPath=/srv/archive/"_s, "storage folder itself"},
         OptionCase{"DoBackupOn", u"DoBackup=yes"_s, nullptr, [](const TSetupDataRec& s) { return s.DoBackup; }},
         OptionCase{"DoBackupNotAFlag", u"DoBackup=maybe"_s, "True or False"},
         OptionCase{"BackupCount", u"BackupCount=3"_s, nullptr, [](const TSetupDataRec& s) { return s.BackupCount == 3; }},
