@@ -49,7 +49,8 @@ void fill(Tx11AdoConnection& c, int documents)
         run(u"INSERT INTO secUsers (User_id, Parent_id, User_name) VALUES (1, 0, 'Admins'), (2, 1, 'Admin')"_s);
         run(u"INSERT INTO Folders (Folder_id, Parent_id, Caption, Map) "_s + series.arg(100) +
             u"SELECT i, 1, 'Folder ' || i, 'MAP' || i FROM n"_s);
-        run(u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_type, Doc_ver, Class_id, User_id, Remarks, "
+        run(u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_type, Doc_ver, Class_id, User_id, "
+            u"Remarks, "
             u"Doc_path) "_s +
             series.arg(documents) +
             u"SELECT i, i % 100 + 1, 'report ' || i || '.pdf', 8, 1, 1, 0, 'remark of document ' || i, "
@@ -109,8 +110,9 @@ double best(const std::vector<double>& runs)
     return *std::min_element(runs.begin(), runs.end());
 }
 
-void benchDatabase(const char* name, const ConnectionParams& params, const QString& folder, int documents, int repeat,
-                   const std::function<double()>& plainBackup, const std::function<double()>& plainRestore)
+void benchDatabase(const char* name, const ConnectionParams& params, const QString& folder, int documents,
+                   int repeat, const std::function<double()>& plainBackup,
+                   const std::function<double()>& plainRestore)
 {
     QElapsedTimer setup;
     setup.start();
@@ -120,8 +122,8 @@ void benchDatabase(const char* name, const ConnectionParams& params, const QStri
             die(c.ErrorMessage());
         fill(c, documents);
     }
-    std::printf("%s: archive of %d documents (%d versions, %d keywords) built in %.1f s\n", name, documents, documents,
-                documents * 3, setup.elapsed() / 1000.0);
+    std::printf("%s: archive of %d documents (%d versions, %d keywords) built in %.1f s\n", name, documents,
+                documents, documents * 3, setup.elapsed() / 1000.0);
 
     const QString monthFile = folder + u"/202403.bak"_s;
     QFile::remove(monthFile);
@@ -144,10 +146,11 @@ void benchDatabase(const char* name, const ConnectionParams& params, const QStri
     }
     if (countDocuments(params) != documents)
         die(u"the restored archive does not hold every document"_s);
-    std::printf("%-10s backup  %7.2f s (set of %.1f MB; month file %.1f MB after %d sets)   plain copy %7.2f s\n", name,
-                best(backups), set.size / 1e6, QFile(monthFile).size() / 1e6, repeat, best(plainBackups));
-    std::printf("%-10s restore %7.2f s                                               plain restore %7.2f s\n", name,
-                best(restores), best(plainRestores));
+    std::printf(
+        "%-10s backup  %7.2f s (set of %.1f MB; month file %.1f MB after %d sets)   plain copy %7.2f s\n",
+        name, best(backups), set.size / 1e6, QFile(monthFile).size() / 1e6, repeat, best(plainBackups));
+    std::printf("%-10s restore %7.2f s                                               plain restore %7.2f s\n",
+                name, best(restores), best(plainRestores));
     QFile::remove(monthFile);
 }
 
@@ -166,7 +169,8 @@ void makeStorage(const QString& storage, qint64 totalBytes)
         for (quint64& word : buffer)
             word = random();
         QFile f(dir + u"/%1"_s.arg(i, 32, 16, QChar(u'0')).toUpper());
-        if (!f.open(QIODevice::WriteOnly) || f.write(reinterpret_cast<const char*>(buffer.data()), kFileSize) != kFileSize)
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write(reinterpret_cast<const char*>(buffer.data()), kFileSize) != kFileSize)
             die(u"cannot write "_s + f.fileName());
     }
 }
@@ -176,8 +180,8 @@ void benchZip(const QString& base, double gigabytes, int repeat)
     const QString storage = base + u"/storage"_s;
     const qint64 total = qint64(gigabytes * 1e9);
     const double made = secondsOf([&] { makeStorage(storage, total); });
-    std::printf("storage folder of %.2f GB (%lld files of 1 MB in 50 folders) written in %.1f s\n", total / 1e9,
-                total / 1'000'000, made);
+    std::printf("storage folder of %.2f GB (%lld files of 1 MB in 50 folders) written in %.1f s\n",
+                total / 1e9, total / 1'000'000, made);
     std::vector<double> ours, zip;
     qint64 ourSize = 0, zipSize = 0;
     for (int i = 0; i < repeat; ++i) {
@@ -186,13 +190,17 @@ void benchZip(const QString& base, double gigabytes, int repeat)
         ours.push_back(secondsOf([&] { StorageZip::zipFolder(storage, dayFile); }));
         ourSize = QFile(dayFile).size();
         QFile::remove(dayFile);
-        zip.push_back(secondsOf([&] { runProcess(u"zip"_s, {u"-0"_s, u"-r"_s, u"-q"_s, plain, u"."_s}, storage); }));
+        zip.push_back(secondsOf([&] {
+            runProcess(u"zip"_s, {u"-0"_s, u"-r"_s, u"-q"_s, plain, u"."_s}, storage);
+        }));
         zipSize = QFile(plain).size();
         QFile::remove(plain);
         std::printf("  run %d: day zip %.1f s, zip -0 -r %.1f s\n", i + 1, ours.back(), zip.back());
     }
-    std::printf("day zip   %7.1f s  %6.0f MB/s  %.3f GB\n", best(ours), total / 1e6 / best(ours), ourSize / 1e9);
-    std::printf("zip -0 -r %7.1f s  %6.0f MB/s  %.3f GB\n", best(zip), total / 1e6 / best(zip), zipSize / 1e9);
+    std::printf("day zip   %7.1f s  %6.0f MB/s  %.3f GB\n", best(ours), total / 1e6 / best(ours),
+                ourSize / 1e9);
+    std::printf("zip -0 -r %7.1f s  %6.0f MB/s  %.3f GB\n", best(zip), total / 1e6 / best(zip),
+                zipSize / 1e9);
     std::printf("day zip time / zip -0 time: %.2f\n", best(ours) / best(zip));
 }
 
@@ -225,7 +233,9 @@ int main(int argc, char* argv[])
                 QFile::remove(copy);
                 return secondsOf([&] { runProcess(u"cp"_s, {sqlite.database, copy}); });
             },
-            [&] { return secondsOf([&] { runProcess(u"cp"_s, {copy, sqlite.database + u".plain"_s}); }); });
+            [&] { return secondsOf([&] {
+                      runProcess(u"cp"_s, {copy, sqlite.database + u".plain"_s});
+                  }); });
 
         if (pg.isEmpty()) {
             std::printf("PostgreSQL skipped: give --pg or set VELLUMEX_TEST_PG\n");
@@ -252,7 +262,8 @@ int main(int argc, char* argv[])
                 [&] {
                     admin.Exec(u"DROP DATABASE IF EXISTS vx_backup_bench_plain WITH (FORCE)"_s);
                     return secondsOf([&] {
-                        admin.Exec(u"CREATE DATABASE vx_backup_bench_plain TEMPLATE template0 ENCODING 'UTF8'"_s);
+                        admin.Exec(
+                            u"CREATE DATABASE vx_backup_bench_plain TEMPLATE template0 ENCODING 'UTF8'"_s);
                         runProcess(DatabaseSnapshot::postgresProgram(u"pg_restore"_s, postgres),
                                    pgArguments(postgres) << u"--exit-on-error"_s << u"--no-owner"_s
                                                          << u"--dbname=vx_backup_bench_plain"_s << dump);

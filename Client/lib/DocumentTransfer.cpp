@@ -163,20 +163,24 @@ void copyDevice(QIODevice& from, QIODevice& to, bool quietWhenRefused = false)
     }
 }
 
+// Below this many bytes a file's few progress reports wait in the connection's window until the
+// last chunk is sent; above it they are read as they come, on a thread of their own.
+constexpr qint64 kSmallTransfer = 1 << 20;
+
 // One upload: the header, then what `produce` writes, in chunks; the server's progress reports
 // go to `progress`. A local failure cancels the call, so the server keeps nothing of it.
 template <typename Request, typename Reply, typename Result>
 Result upload(ClientConnection& connection,
               std::unique_ptr<grpc::ClientReaderWriter<Request, Reply>> (vellumex::TdocAdmin::Stub::*open)(
                   grpc::ClientContext*),
-              const Request& header, const std::function<void(QIODevice&)>& produce,
+              const Request& header, qint64 expectedBytes, const std::function<void(QIODevice&)>& produce,
               const DocumentTransfer::Progress& progress)
 {
     const auto context = connection.context(kTransferDeadline);
     const auto stream = (connection.admin().*open)(context.get());
     ProgressQueue queue;
     std::optional<Result> result;
-    std::thread reader([&] {
+    const auto readReplies = [&] {
         Reply reply;
         while (stream->Read(&reply)) {
             if (reply.part_case() == Reply::kProgress)
@@ -184,7 +188,10 @@ Result upload(ClientConnection& connection,
             else if (reply.part_case() == Reply::kResult)
                 result = reply.result();
         }
-    });
+    };
+    std::thread reader;
+    if (expectedBytes < 0 || expectedBytes > kSmallTransfer)
+        reader = std::thread(readReplies);
     ChunkSender sender([&](std::string& chunk) {
         Request message;
         message.mutable_chunk()->swap(chunk);
@@ -210,7 +217,10 @@ Result upload(ClientConnection& connection,
         context->TryCancel();
     else
         stream->WritesDone();
-    reader.join();
+    if (reader.joinable())
+        reader.join();
+    else
+        readReplies();
     queue.deliver(progress);
     const grpc::Status status = stream->Finish();
     if (failure)
@@ -220,6 +230,11 @@ Result upload(ClientConnection& connection,
     if (!result)
         throw RemoteError(u"The server ended the transfer without a result."_s);
     return *result;
+}
+
+qint64 remainingBytes(const QIODevice& device)
+{
+    return device.isSequential() ? -1 : device.size() - device.pos();
 }
 
 std::function<void(QIODevice&)> sendAsItIs(QIODevice& container)
@@ -316,7 +331,8 @@ qint32 DocumentTransfer::DocAddNew(const QString& pDocName, const QString& pDocP
 {
     return upload<vellumex::AdminDocAddNewRequest, vellumex::AdminDocAddNewReply, qint32>(
         m_session.connection(), &vellumex::TdocAdmin::Stub::DocAddNew,
-        addHeader(pDocName, pDocPath, pFolder_id, pDocSize, pDocCRC, pUser_ID), sendAsItIs(pFileData), pCallBack);
+        addHeader(pDocName, pDocPath, pFolder_id, pDocSize, pDocCRC, pUser_ID), remainingBytes(pFileData),
+        sendAsItIs(pFileData), pCallBack);
 }
 
 bool DocumentTransfer::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qint32 pDocSize, qint32 pUser_ID,
@@ -324,7 +340,8 @@ bool DocumentTransfer::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDoc
 {
     return upload<vellumex::AdminDocCheckInRequest, vellumex::AdminDocCheckInReply, bool>(
         m_session.connection(), &vellumex::TdocAdmin::Stub::DocCheckIn,
-        checkInHeader(pFolder_id, pDoc_id, pDocCRC, pDocSize, pUser_ID, pRemark), sendAsItIs(pFileData), pCallBack);
+        checkInHeader(pFolder_id, pDoc_id, pDocCRC, pDocSize, pUser_ID, pRemark), remainingBytes(pFileData),
+        sendAsItIs(pFileData), pCallBack);
 }
 
 bool DocumentTransfer::DocCopyOut(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,
@@ -415,8 +432,8 @@ DocumentTransfer::Added DocumentTransfer::addFile(qint32 folderId, const QString
     try {
         added.docId = upload<vellumex::AdminDocAddNewRequest, vellumex::AdminDocAddNewReply, qint32>(
             m_session.connection(), &vellumex::TdocAdmin::Stub::DocAddNew,
-            addHeader(docName, docPath, folderId, qint32(source.size()), qint32(crc), user), sendCompressed(source),
-            progress);
+            addHeader(docName, docPath, folderId, qint32(source.size()), qint32(crc), user), source.size(),
+            sendCompressed(source), progress);
     } catch (const TransferError& e) {
         added.error = e.message();
         return added;
@@ -439,7 +456,7 @@ bool DocumentTransfer::checkIn(qint32 folderId, qint32 docId, const QString& fil
                 m_session.connection(), &vellumex::TdocAdmin::Stub::DocCheckIn,
                 checkInHeader(folderId, docId, qint32(crc), qint32(source.size()), m_session.currentUser().User_id,
                               remark),
-                sendCompressed(source), progress);
+                source.size(), sendCompressed(source), progress);
             if (!done)
                 why = m_session.admin().ErrorMessage();
         } catch (const TransferError& e) {

@@ -66,7 +66,8 @@ QString notConfigured()
 }
 
 // The backup folder: given on the command line, else the archive's BackupPath.
-std::optional<QString> backupFolder(const QCommandLineParser& p, Tx11AdoConnection& connection, QString* error)
+std::optional<QString> backupFolder(const QCommandLineParser& p, Tx11AdoConnection& connection,
+                                    QString* error)
 {
     if (p.isSet(u"backup-path"_s))
         return p.value(u"backup-path"_s);
@@ -174,7 +175,8 @@ int restore(const QCommandLineParser& p)
     BackUpRestoreSQLServer restorer(config.database);
     if (!restorer.RestoreSQLDataBase(file, position))
         return fail(RestoreChoice::Message(6) + u": "_s + restorer.errorMessage());
-    say(u"Backup set %1 of %2 has been restored to %3."_s.arg(position).arg(file, config.database.describe()));
+    say(u"Backup set %1 of %2 has been restored to %3."_s.arg(position).arg(file,
+                                                                            config.database.describe()));
     say(u"Start the server again; it runs the upgrade check when it opens the archive."_s);
     return 0;
 }
@@ -193,7 +195,8 @@ int restoreFiles(const QCommandLineParser& p)
         return fail(connection.ErrorMessage());
     const TSetupDataRec setup = LoadSetupData(connection, CurrentProgramPaths().ProgPath);
     if (!QFileInfo(setup.Storage_path).isAbsolute())
-        return fail(u"The archive names no storage folder (Storage_path is \""_s + setup.Storage_path + u"\")."_s);
+        return fail(u"The archive names no storage folder (Storage_path is \""_s + setup.Storage_path +
+                    u"\")."_s);
     QString error;
     const auto folder = backupFolder(p, connection, &error);
     if (!folder)
@@ -289,10 +292,12 @@ void addMaintenanceOptions(QCommandLineParser& parser)
     parser.addOptions({
         {u"year"_s, u"restore: the year of the month file (default: this year; empty: none)."_s, u"year"_s},
         {u"month"_s, u"restore: the month of the month file, 1 to 12 (default: this month)."_s, u"month"_s},
-        {u"set"_s, u"restore: the backup set to restore (Backup #); without it the sets are listed."_s, u"n"_s},
-        {u"date"_s, u"restore-files: the day of the day file to restore the storage folder from."_s, u"yyyymmdd"_s},
-        {u"backup-path"_s, u"restore, restore-files: the backup folder, instead of the archive's BackupPath."_s,
-         u"folder"_s},
+        {u"set"_s, u"restore: the backup set to restore (Backup #); without it the sets are listed."_s,
+         u"n"_s},
+        {u"date"_s, u"restore-files: the day of the day file to restore the storage folder from."_s,
+         u"yyyymmdd"_s},
+        {u"backup-path"_s,
+         u"restore, restore-files: the backup folder, instead of the archive's BackupPath."_s, u"folder"_s},
         {u"stop-server"_s, u"restore, restore-files: stop the server that is serving the archive first."_s},
         {u"setting"_s, u"options: change an option, as Name=Value (may be repeated)."_s, u"name=value"_s},
         {u"delete-future-backups"_s, u"serve, backup: when the clock has gone back since the last backup, "
@@ -320,7 +325,8 @@ ServingMaintenance::ServingMaintenance(const ServerConfig& config, bool deleteFu
 {
     if (!m_lock->tryLock()) {
         const qint64 pid = FileLock::holderPid(m_lock->path());
-        fail(u"%1 is held by another server or a restore%2; this server takes no daily backup."_s.arg(m_lock->path())
+        fail(u"%1 is held by another server or a restore%2; this server takes no daily backup."_s
+                 .arg(m_lock->path())
                  .arg(pid > 0 ? u" (process %1)"_s.arg(pid) : QString()));
         return;
     }
@@ -361,7 +367,8 @@ void ServingMaintenance::wait()
         m_thread->wait();
 }
 
-std::unique_ptr<ServingMaintenance> startDailyBackup(const ServerConfig& config, const QCommandLineParser& parser)
+std::unique_ptr<ServingMaintenance> startDailyBackup(const ServerConfig& config,
+                                                     const QCommandLineParser& parser)
 {
     return std::make_unique<ServingMaintenance>(config, parser.isSet(u"delete-future-backups"_s));
 }

@@ -39,4 +39,5 @@ private:
 };
 
 // Called by `serve` once it serves the archive.
-std::unique_ptr<ServingMaintenance> startDailyBackup(const ServerConfig& config, const QCommandLineParser& parser);
+std::unique_ptr<ServingMaintenance> startDailyBackup(const ServerConfig& config,
+                                                     const QCommandLineParser& parser);

@@ -214,7 +214,7 @@ int RunServerCommand(const QStringList& arguments)
     QCommandLineParser p;
     p.setApplicationDescription(u"The Vellumex archive server."_s);
     p.addHelpOption();
-    p.addPositionalArgument(u"command"_s, u"serve | init | upgrade | check"_s);
+    p.addPositionalArgument(u"command"_s, u"serve | init | upgrade | check | backup | restore | restore-files | options | select-db"_s);
     p.addOptions({
         {u"config"_s, u"The settings file (default: beside the program)."_s, u"file"_s},
         {u"port"_s, u"serve: the TCP port (0 picks a free one) instead of the settings file's."_s, u"port"_s},
@@ -256,5 +256,5 @@ int RunServerCommand(const QStringList& arguments)
         return check(p);
     if (const auto code = RunMaintenanceCommand(command, p))
         return *code;
-    return fail(u"Unknown command '"_s + command + u"'. Commands: serve, init, upgrade, check."_s, 2);
+    return fail(u"Unknown command '"_s + command + u"'. Commands: serve, init, upgrade, check, backup, restore, restore-files, options, select-db."_s, 2);
 }

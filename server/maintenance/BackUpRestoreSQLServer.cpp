@@ -23,8 +23,8 @@ namespace {
 
 QStringList matchingNames(const QString& folder, const QString& pattern)
 {
-    QStringList names = QDir(folder).entryList({pattern}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                                              QDir::System);
+    QStringList names = QDir(folder).entryList({pattern}, QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                              QDir::Hidden | QDir::System);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -39,8 +39,9 @@ int nameNumber(const QString& name)
 
 QString BackUpRestoreSQLServer::clockBackQuestion()
 {
-    return BiStr(u"تم تعديل تاريخ النظام .لعمل نسخة إحتياطية جديدة  سيتم حذف النسخ الاحتياطية فى التواريخ المتقدمة "_s,
-                 u"System date has been changed, To make a new backup every backups with future dates will be deleted"_s);
+    return BiStr(
+        u"تم تعديل تاريخ النظام .لعمل نسخة إحتياطية جديدة  سيتم حذف النسخ الاحتياطية فى التواريخ المتقدمة "_s,
+        u"System date has been changed, To make a new backup every backups with future dates will be deleted"_s);
 }
 
 BackUpRestoreSQLServer::BackUpRestoreSQLServer(ConnectionParams database) : m_database(std::move(database)) {}
@@ -72,7 +73,8 @@ QDateTime BackUpRestoreSQLServer::GetSQLServerDate()
             try {
                 const DbResult r =
                     connection.query(u"SELECT to_char(localtimestamp, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')"_s);
-                const QDateTime at = QDateTime::fromString(r.rows.front().value(0).toString(), Qt::ISODateWithMs);
+                const QDateTime at =
+                    QDateTime::fromString(r.rows.front().value(0).toString(), Qt::ISODateWithMs);
                 if (at.isValid())
                     return at;
             } catch (const DbError&) {
@@ -142,8 +144,8 @@ bool BackUpRestoreSQLServer::SQLServerDBBackup(const QString& backupFile)
 {
     m_error.clear();
     m_wasCancelled = false;
-    const QString snapshot =
-        QFileInfo(backupFile).absolutePath() + u"/."_s + FileUtil::temporaryName(u"vx-snapshot-"_s) + u".tmp"_s;
+    const QString snapshot = QFileInfo(backupFile).absolutePath() + u"/."_s +
+                             FileUtil::temporaryName(u"vx-snapshot-"_s) + u".tmp"_s;
     BackupSetInfo info;
     info.type = BackupSetType::Full;
     info.backend = m_database.backend;
@@ -165,8 +167,8 @@ bool BackUpRestoreSQLServer::SQLServerDBBackup(const QString& backupFile)
     return true;
 }
 
-BackUpRestoreSQLServer::Retention BackUpRestoreSQLServer::DeleteLocalExtraBackupFiles(int count, const QString& folder,
-                                                                                      const QString& pattern)
+BackUpRestoreSQLServer::Retention
+BackUpRestoreSQLServer::DeleteLocalExtraBackupFiles(int count, const QString& folder, const QString& pattern)
 {
     Retention result;
     const QStringList names = matchingNames(folder, pattern);
@@ -196,15 +198,17 @@ bool BackUpRestoreSQLServer::RestoreSQLDataBase(const QString& backupFile, int p
         return fail(u"There is no backup set %1 in %2."_s.arg(position).arg(backupFile));
     const BackupSetInfo set = *found;
     if (set.type != BackupSetType::Full)
-        return fail(u"Backup set %1 is of a kind this release cannot restore (%2)."_s.arg(position).arg(set.typeName()));
+        return fail(u"Backup set %1 is of a kind this release cannot restore (%2)."_s.arg(position).arg(
+            set.typeName()));
     const QString label = DatabaseSnapshot::databaseLabel(m_database);
     if (set.backend != m_database.backend)
-        return fail(u"Backup set %1 is a %2 backup; the archive database is on %3."_s.arg(position)
-                        .arg(set.backendName(), m_database.backend == DbBackendKind::PostgreSQL ? u"PostgreSQL"_s
-                                                                                                 : u"SQLite"_s));
+        return fail(u"Backup set %1 is a %2 backup; the archive database is on %3."_s.arg(position).arg(
+            set.backendName(),
+            m_database.backend == DbBackendKind::PostgreSQL ? u"PostgreSQL"_s : u"SQLite"_s));
     if (set.database != label)
-        return fail(u"Backup set %1 was taken of the database \"%2\", not of this archive's \"%3\"."_s.arg(position)
-                        .arg(set.database, label));
+        return fail(
+            u"Backup set %1 was taken of the database \"%2\", not of this archive's \"%3\"."_s.arg(position)
+                .arg(set.database, label));
 
     // A SQLite snapshot is unpacked beside the archive, so that putting it in place is a rename.
     const QString folder = m_database.backend == DbBackendKind::SQLite
@@ -219,6 +223,7 @@ bool BackUpRestoreSQLServer::RestoreSQLDataBase(const QString& backupFile, int p
         return fail(e.message());
     }
     QFile::remove(staged);
-    LogAdd(u"Restore: %1 replaced by set %2 of %3"_s.arg(m_database.describe()).arg(position).arg(backupFile));
+    LogAdd(
+        u"Restore: %1 replaced by set %2 of %3"_s.arg(m_database.describe()).arg(position).arg(backupFile));
     return true;
 }

@@ -10,7 +10,9 @@
 class BackupError : public std::runtime_error
 {
 public:
-    explicit BackupError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit BackupError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {}
     const QString& message() const { return m_message; }
 
 private:

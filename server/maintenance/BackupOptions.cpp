@@ -162,7 +162,8 @@ QString BackupOptions::apply(const QString& assignment)
     if (key == u"user_id"_s)
         return flag(u"User_ID"_s, value, s.User_id);
     return u"Unknown option \""_s + name +
-           u"\". Options: DoBackup, BackupPath, BackupCount, Enable_File_Name_Format, NamePrefix, NamePostfix, "
+           u"\". Options: DoBackup, BackupPath, BackupCount, Enable_File_Name_Format, NamePrefix, "
+           u"NamePostfix, "
            u"DateFormat, DateSeparator, TimeFormat, NameSeparator, Orignal_File_Name, Add_Date, Add_Time, User_ID."_s;
 }
 

@@ -28,7 +28,8 @@ QStringList DailyBackupReport::lines() const
     case Outcome::Disabled:
         return {u"Daily backup: backups are switched off (DoBackup)."_s};
     case Outcome::AlreadyDone:
-        return {u"Daily backup: today's backup has been taken already (BackupLastDate %1)."_s.arg(lastBackupDate)};
+        return {u"Daily backup: today's backup has been taken already (BackupLastDate %1)."_s.arg(
+            lastBackupDate)};
     case Outcome::Failed:
         return {u"Daily backup failed: "_s + error};
     case Outcome::Cancelled:
@@ -57,8 +58,7 @@ QStringList DailyBackupReport::lines() const
 
 DailyBackup::DailyBackup(std::optional<ConnectionParams> archive, QString programFolder)
     : m_archive(std::move(archive)), m_programFolder(std::move(programFolder))
-{
-}
+{}
 
 QString DailyBackup::dayFileName(const QString& folder, const QDate& date)
 {
@@ -148,7 +148,8 @@ DailyBackupReport DailyBackup::run()
 
     // A count below one would delete the backups just taken.
     const int keep = std::max(setup.BackupCount, 1);
-    for (const QString& pattern : {BackUpRestoreSQLServer::kMonthFilePattern, BackUpRestoreSQLServer::kDayFilePattern}) {
+    for (const QString& pattern :
+         {BackUpRestoreSQLServer::kMonthFilePattern, BackUpRestoreSQLServer::kDayFilePattern}) {
         const auto retention = BackUpRestoreSQLServer::DeleteLocalExtraBackupFiles(keep, folder, pattern);
         report.removed << retention.removed;
         report.cleanupErrors << retention.errors;

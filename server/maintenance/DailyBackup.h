@@ -19,19 +19,19 @@ struct DailyBackupReport
     };
 
     Outcome outcome = Outcome::NotConfigured;
-    QString error;                 // Failed, Cancelled: why
-    int lastBackupDate = 0;        // BackupLastDate after the run
+    QString error;          // Failed, Cancelled: why
+    int lastBackupDate = 0; // BackupLastDate after the run
     QString backupFolder;
-    bool setTaken = false;         // a database backup set was written
-    QString monthFile;             // and where
+    bool setTaken = false; // a database backup set was written
+    QString monthFile;     // and where
     BackupSetInfo set;
     QString dayFile;
     bool dayFileMade = false;
-    bool dayFileExisted = false;   // today's day file was there already, so no zip was made
-    QString zipError;              // the zip failed; the run went on
+    bool dayFileExisted = false; // today's day file was there already, so no zip was made
+    QString zipError;            // the zip failed; the run went on
     StorageZip::ZipSummary zip;
-    QStringList removed;           // old backup files deleted by the clean-up
-    QStringList cleanupErrors;     // old backup files that could not be deleted
+    QStringList removed;       // old backup files deleted by the clean-up
+    QStringList cleanupErrors; // old backup files that could not be deleted
 
     // Plain sentences for the trace log and the command line.
     QStringList lines() const;

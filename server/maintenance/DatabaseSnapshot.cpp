@@ -43,16 +43,16 @@ void takeSqlite(const ConnectionParams& database, const QString& file)
         throw BackupError(u"The archive database "_s + database.database + u" does not exist."_s);
     SqliteHandle source;
     // Without SQLITE_OPEN_CREATE: a missing archive must not be made up as an empty one.
-    if (sqlite3_open_v2(FileUtil::native(database.database).constData(), &source.db, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_open_v2(FileUtil::native(database.database).constData(), &source.db, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK)
         throw BackupError(u"Cannot open "_s + database.database + u": "_s + source.error());
     sqlite3_busy_timeout(source.db, 60'000);
 
     QFile::remove(file);
     removeSqliteCompanions(file);
     SqliteHandle target;
-    if (sqlite3_open_v2(FileUtil::native(file).constData(), &target.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(FileUtil::native(file).constData(), &target.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         throw BackupError(u"Cannot create "_s + file + u": "_s + target.error());
 
     sqlite3_backup* backup = sqlite3_backup_init(target.db, "main", source.db, "main");
@@ -69,7 +69,8 @@ void takeSqlite(const ConnectionParams& database, const QString& file)
     }
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        throw BackupError(u"The backup of "_s + database.database + u" failed: "_s + QString::fromUtf8(sqlite3_errstr(rc)));
+        throw BackupError(u"The backup of "_s + database.database + u" failed: "_s +
+                          QString::fromUtf8(sqlite3_errstr(rc)));
     if (sqlite3_errcode(target.db) != SQLITE_OK)
         throw BackupError(u"The backup of "_s + database.database + u" failed: "_s + target.error());
     sqlite3_close_v2(target.db);
@@ -84,7 +85,8 @@ void settleSqlite(const QString& archive)
     if (!QFileInfo::exists(archive))
         return;
     SqliteHandle db;
-    if (sqlite3_open_v2(FileUtil::native(archive).constData(), &db.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(FileUtil::native(archive).constData(), &db.db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
         return; // an archive that does not open has nothing to settle; it is being replaced
     sqlite3_busy_timeout(db.db, 5'000);
     sqlite3_stmt* stmt = nullptr;
@@ -113,7 +115,8 @@ void restoreSqlite(const ConnectionParams& database, const QString& file)
         } else if (!QFile::copy(file, staged)) {
             throw BackupError(u"Cannot copy the backup set to "_s + staged + u'.');
         }
-        QFile(staged).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile(staged).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                     QFile::ReadOther);
         {
             Tx11AdoConnection check(ConnectionParams{DbBackendKind::SQLite, staged, {}, 0, {}, {}});
             if (!check.Open())
@@ -183,8 +186,8 @@ QStringList connectionArguments(const ConnectionParams& p)
     return args;
 }
 
-void runClient(const QString& program, const QStringList& args, const ConnectionParams& p, const QString& what,
-               const CancelCheck& cancelled)
+void runClient(const QString& program, const QStringList& args, const ConnectionParams& p,
+               const QString& what, const CancelCheck& cancelled)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -263,14 +266,16 @@ void restorePostgres(const ConnectionParams& database, const QString& file)
     QString create = u"CREATE DATABASE "_s + quotedName(staged) + u" TEMPLATE template0"_s;
     bool targetExists = false;
     try {
-        const DbResult r = admin.query(u"SELECT pg_encoding_to_char(encoding), datcollate, datctype FROM pg_database "
-                                       u"WHERE datname = ?"_s,
-                                       {target});
+        const DbResult r =
+            admin.query(u"SELECT pg_encoding_to_char(encoding), datcollate, datctype FROM pg_database "
+                        u"WHERE datname = ?"_s,
+                        {target});
         if (!r.rows.empty()) {
             targetExists = true;
             const QVariantList& row = r.rows.front();
             create += u" ENCODING "_s + quotedText(row.value(0).toString()) + u" LC_COLLATE "_s +
-                      quotedText(row.value(1).toString()) + u" LC_CTYPE "_s + quotedText(row.value(2).toString());
+                      quotedText(row.value(1).toString()) + u" LC_CTYPE "_s +
+                      quotedText(row.value(2).toString());
         } else {
             create += u" ENCODING 'UTF8'"_s;
         }
@@ -309,8 +314,10 @@ void restorePostgres(const ConnectionParams& database, const QString& file)
                            {target});
             const bool swapped = admin.Transaction([&] {
                 if (targetExists)
-                    admin.query(u"ALTER DATABASE "_s + quotedName(target) + u" RENAME TO "_s + quotedName(replaced));
-                admin.query(u"ALTER DATABASE "_s + quotedName(staged) + u" RENAME TO "_s + quotedName(target));
+                    admin.query(u"ALTER DATABASE "_s + quotedName(target) + u" RENAME TO "_s +
+                                quotedName(replaced));
+                admin.query(u"ALTER DATABASE "_s + quotedName(staged) + u" RENAME TO "_s +
+                            quotedName(target));
             });
             if (swapped) {
                 swapError.clear();
@@ -351,7 +358,8 @@ void restore(const ConnectionParams& database, const QString& file)
 
 QString databaseLabel(const ConnectionParams& database)
 {
-    return database.backend == DbBackendKind::SQLite ? QFileInfo(database.database).fileName() : database.database;
+    return database.backend == DbBackendKind::SQLite ? QFileInfo(database.database).fileName()
+                                                     : database.database;
 }
 
 QString postgresProgram(const QString& name, const ConnectionParams& server)

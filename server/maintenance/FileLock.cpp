@@ -39,7 +39,8 @@ bool FileLock::acquire(bool wait)
         ::close(fd);
         return false;
     }
-    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n' + m_role.toUtf8() + '\n';
+    const QByteArray pid =
+        QByteArray::number(QCoreApplication::applicationPid()) + '\n' + m_role.toUtf8() + '\n';
     // The id only serves messages and the request to stop; a lock without it is still a lock.
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size())
         m_error = FileUtil::errnoText(u"Cannot write"_s, m_path, errno);

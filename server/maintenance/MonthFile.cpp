@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,7 +103,8 @@ bool decodeTrailer(const unsigned char* t, quint64 size, BackupSetInfo& set)
 bool readSetAt(int fd, quint64 at, quint64 fileSize, BackupSetInfo& set)
 {
     unsigned char setHeader[kSetHeaderSize];
-    if (fileSize - at < quint64(kSetHeaderSize) || !FileUtil::preadAll(fd, setHeader, kSetHeaderSize, qint64(at)) ||
+    if (fileSize - at < quint64(kSetHeaderSize) ||
+        !FileUtil::preadAll(fd, setHeader, kSetHeaderSize, qint64(at)) ||
         std::memcmp(setHeader, kSetMagic, 8) != 0)
         return false;
     const quint64 size = get<quint64>(setHeader + 8);
@@ -138,7 +139,9 @@ quint64 findSetMagic(int fd, quint64 from, quint64 fileSize)
 
 MonthFileListing scan(int fd, const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0)
         throw BackupError(FileUtil::errnoText(u"Cannot read"_s, path, errno));
     const quint64 fileSize = quint64(st.st_size);
@@ -147,7 +150,8 @@ MonthFileListing scan(int fd, const QString& path)
         std::memcmp(header, kFileMagic, 8) != 0)
         throw BackupError(path + u" is not a Vellumex backup file."_s);
     if (get<quint32>(header + 8) != kFormatVersion)
-        throw BackupError(path + u" was written by a later release (format %1)."_s.arg(get<quint32>(header + 8)));
+        throw BackupError(path +
+                          u" was written by a later release (format %1)."_s.arg(get<quint32>(header + 8)));
 
     // Bytes that are no complete set (an append cut short, or damage) are stepped over to the next
     // set header, so that they cost no set but their own.
@@ -196,14 +200,18 @@ BackupSetInfo append(const QString& path, const QString& snapshotFile, const Bac
     FileUtil::Fd source(::open(FileUtil::native(snapshotFile).constData(), O_RDONLY | O_CLOEXEC));
     if (!source)
         throw BackupError(FileUtil::errnoText(u"Cannot read"_s, snapshotFile, errno));
-    struct stat sourceStat{};
+    struct stat sourceStat
+    {
+    };
     if (::fstat(source.get(), &sourceStat) != 0)
         throw BackupError(FileUtil::errnoText(u"Cannot read"_s, snapshotFile, errno));
 
     FileUtil::Fd fd(::open(FileUtil::native(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (!fd)
         throw BackupError(FileUtil::errnoText(u"Cannot open"_s, path, errno));
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd.get(), &st) != 0)
         throw BackupError(FileUtil::errnoText(u"Cannot read"_s, path, errno));
     const bool created = st.st_size == 0;
@@ -246,7 +254,8 @@ BackupSetInfo append(const QString& path, const QString& snapshotFile, const Bac
             throwIfCancelled(cancelled);
             const qint64 want = qint64(std::min<quint64>(quint64(kChunk), set.size - copied));
             if (!FileUtil::preadAll(source.get(), buffer.data(), want, qint64(copied)))
-                throw BackupError(u"The snapshot "_s + snapshotFile + u" changed while it was being stored."_s);
+                throw BackupError(u"The snapshot "_s + snapshotFile +
+                                  u" changed while it was being stored."_s);
             crc = crcOf(buffer.data(), size_t(want), crc);
             FileUtil::pwriteAll(fd.get(), buffer.data(), want, qint64(set.offset + copied), path);
             copied += quint64(want);
@@ -266,12 +275,14 @@ BackupSetInfo append(const QString& path, const QString& snapshotFile, const Bac
     return set;
 }
 
-void extract(const QString& path, const BackupSetInfo& set, const QString& destination, const CancelCheck& cancelled)
+void extract(const QString& path, const BackupSetInfo& set, const QString& destination,
+             const CancelCheck& cancelled)
 {
     FileUtil::Fd fd(::open(FileUtil::native(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!fd)
         throw BackupError(FileUtil::errnoText(u"Cannot open"_s, path, errno));
-    FileUtil::Fd out(::open(FileUtil::native(destination).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    FileUtil::Fd out(
+        ::open(FileUtil::native(destination).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!out)
         throw BackupError(FileUtil::errnoText(u"Cannot create"_s, destination, errno));
     try {
@@ -288,7 +299,9 @@ void extract(const QString& path, const BackupSetInfo& set, const QString& desti
             copied += quint64(want);
         }
         if (crc != set.crc32)
-            throw BackupError(u"Backup set %1 of %2 is damaged: its checksum does not match."_s.arg(set.position).arg(path));
+            throw BackupError(
+                u"Backup set %1 of %2 is damaged: its checksum does not match."_s.arg(set.position)
+                    .arg(path));
         if (::fsync(out.get()) != 0)
             throw BackupError(FileUtil::errnoText(u"Cannot flush"_s, destination, errno));
     } catch (...) {

@@ -17,7 +17,8 @@ QString Message(int id)
         return BiStr(u"سيتم اغلاق الاتصال الحالى لاسترجاع البيانات"_s,
                      u"Current connection will be closed to restore database"_s);
     case 2:
-        return BiStr(u"ستقوم باستبدال النسخة الحالية بهذه النسخة"_s, u"You will restore the current DB with this DB."_s);
+        return BiStr(u"ستقوم باستبدال النسخة الحالية بهذه النسخة"_s,
+                     u"You will restore the current DB with this DB."_s);
     case 3:
         return BiStr(u"رقم الشهر غير صحيح ."_s, u"Invalid month number."_s);
     case 4:
@@ -39,7 +40,8 @@ int checkDate(const QString& year, const QString& month)
         return 3;
     if (year.isEmpty())
         return 0;
-    const bool digits = year.size() <= 4 && std::all_of(year.begin(), year.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const bool digits = year.size() <= 4 &&
+                        std::all_of(year.begin(), year.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     const int y = digits ? year.toInt() : 0;
     if (!digits || y < 1420 || y >= 2100)
         return 4;

@@ -53,7 +53,8 @@ std::vector<Entry> listFolder(const QString& folder, const QString& excluded)
         const QFileInfo info = it.fileInfo();
         entries.push_back({base.relativeFilePath(path), path, info.isDir()});
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.relative < b.relative; });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.relative < b.relative; });
     return entries;
 }
 
@@ -64,7 +65,8 @@ void refuseSameFolder(const QString& folder, const QString& excluded)
 {
     const QString skip = canonicalOrEmpty(excluded);
     if (!skip.isEmpty() && skip == canonicalOrEmpty(folder))
-        throw BackupError(u"The backup folder "_s + excluded + u" is the storage folder itself; choose another "
+        throw BackupError(u"The backup folder "_s + excluded +
+                          u" is the storage folder itself; choose another "
                           u"BackupPath."_s);
 }
 
@@ -72,7 +74,8 @@ void refuseSameFolder(const QString& folder, const QString& excluded)
 void writeEmptyZip(const QString& zipFile)
 {
     const QString staged = zipFile + FileUtil::temporaryName(u".part-"_s);
-    FileUtil::Fd fd(::open(FileUtil::native(staged).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    FileUtil::Fd fd(
+        ::open(FileUtil::native(staged).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!fd)
         throw BackupError(FileUtil::errnoText(u"Cannot create"_s, staged, errno));
     const unsigned char record[22] = {'P', 'K', 5, 6};
@@ -147,7 +150,8 @@ void extractEntry(zip_t* za, zip_uint64_t index, const QString& target, const QS
     const std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za, index, 0));
     if (!in)
         throw BackupError(u"Cannot read "_s + zipFile + u": "_s + zipError(za));
-    FileUtil::Fd out(::open(FileUtil::native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    FileUtil::Fd out(
+        ::open(FileUtil::native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!out)
         throw BackupError(FileUtil::errnoText(u"Cannot create"_s, target, errno));
     std::vector<char> buffer(1 << 20);
@@ -247,7 +251,8 @@ ZipSummary restoreFolder(const QString& zipFile, const QString& folder, const QS
     refuseSameFolder(folder, excluded);
 
     ZipSummary summary;
-    const QString staging = parent + u"/."_s + folderInfo.fileName() + FileUtil::temporaryName(u".restore-"_s);
+    const QString staging =
+        parent + u"/."_s + folderInfo.fileName() + FileUtil::temporaryName(u".restore-"_s);
     QString keptFrom, keptAt; // the backup folder while it waits in the staging folder
     try {
         {
@@ -262,8 +267,8 @@ ZipSummary restoreFolder(const QString& zipFile, const QString& folder, const QS
                 const char* raw = zip_get_name(reader.za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
                 const QString name = raw ? QString::fromUtf8(raw) : QString();
                 if (!isSafeEntryName(name))
-                    throw BackupError(zipFile + u" holds an entry that would lead outside the folder: \""_s + name +
-                                      u"\". Nothing was restored."_s);
+                    throw BackupError(zipFile + u" holds an entry that would lead outside the folder: \""_s +
+                                      name + u"\". Nothing was restored."_s);
                 names.append(name);
             }
             if (!QDir().mkdir(staging))
@@ -285,13 +290,15 @@ ZipSummary restoreFolder(const QString& zipFile, const QString& folder, const QS
             }
         }
         // Everything extracted reaches the disk before it replaces anything.
-        FileUtil::Fd stagingFd(::open(FileUtil::native(staging).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FileUtil::Fd stagingFd(
+            ::open(FileUtil::native(staging).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!stagingFd || ::syncfs(stagingFd.get()) != 0)
             throw BackupError(FileUtil::errnoText(u"Cannot flush"_s, staging, errno));
 
         const QString keep = canonicalOrEmpty(excluded);
         const QString canonicalTarget = canonicalOrEmpty(target);
-        if (!keep.isEmpty() && !canonicalTarget.isEmpty() && keep != canonicalTarget && isInside(keep, canonicalTarget)) {
+        if (!keep.isEmpty() && !canonicalTarget.isEmpty() && keep != canonicalTarget &&
+            isInside(keep, canonicalTarget)) {
             const QString moved = staging + u'/' + QDir(canonicalTarget).relativeFilePath(keep);
             QDir(moved).removeRecursively();
             if (!QDir().mkpath(QFileInfo(moved).absolutePath()) ||
@@ -305,7 +312,8 @@ ZipSummary restoreFolder(const QString& zipFile, const QString& folder, const QS
             if (::renameat2(AT_FDCWD, FileUtil::native(staging).constData(), AT_FDCWD,
                             FileUtil::native(target).constData(), RENAME_EXCHANGE) != 0)
                 throw BackupError(FileUtil::errnoText(u"Cannot replace"_s, target, errno));
-        } else if (::rename(FileUtil::native(staging).constData(), FileUtil::native(target).constData()) != 0) {
+        } else if (::rename(FileUtil::native(staging).constData(), FileUtil::native(target).constData()) !=
+                   0) {
             throw BackupError(FileUtil::errnoText(u"Cannot create"_s, target, errno));
         }
         FileUtil::syncDirectory(parent);

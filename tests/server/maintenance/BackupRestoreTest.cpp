@@ -129,20 +129,66 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(DbBackendKind::SQLite, DbBackendKind::PostgreSQL),
         ::testing::Values(
-            DecisionCase{"FirstBackupEver", {}, {}, {}, 20240305, {}, true, 20240305, {{u"202403.bak"_s, 1}}, {}},
-            DecisionCase{"SameDayWithTheFilePresent", {20240305}, {}, {}, 20240305, {}, true, 20240305,
-                         {{u"202403.bak"_s, 1}}, {}},
-            DecisionCase{"SameDayAfterTheMonthFileWasDeletedByHand", {20240305}, {u"202403.bak"_s}, {}, 20240305, {},
-                         true, 20240305, {{u"202403.bak"_s, 1}}, {}},
-            DecisionCase{"LaterDayOfTheMonth", {20240305}, {}, {}, 20240306, {}, true, 20240306,
-                         {{u"202403.bak"_s, 2}}, {}},
-            DecisionCase{"NewMonth", {20240331}, {}, {}, 20240401, {}, true, 20240401,
-                         {{u"202403.bak"_s, 1}, {u"202404.bak"_s, 1}}, {}},
-            DecisionCase{"ClockSetBackAnsweredYes", {20240305, 20240415}, {},
-                         {u"20240301.Zip"_s, u"20240310.Zip"_s, u"20240415.Zip"_s}, 20240310, true, true, 20240310,
-                         {{u"202403.bak"_s, 2}}, {u"20240301.Zip"_s, u"20240310.Zip"_s}},
-            DecisionCase{"ClockSetBackAnsweredNo", {20240305, 20240415}, {},
-                         {u"20240301.Zip"_s, u"20240310.Zip"_s, u"20240415.Zip"_s}, 20240310, false, false, 20240415,
+            DecisionCase{
+                "FirstBackupEver", {}, {}, {}, 20240305, {}, true, 20240305, {{u"202403.bak"_s, 1}}, {}},
+            DecisionCase{"SameDayWithTheFilePresent",
+                         {20240305},
+                         {},
+                         {},
+                         20240305,
+                         {},
+                         true,
+                         20240305,
+                         {{u"202403.bak"_s, 1}},
+                         {}},
+            DecisionCase{"SameDayAfterTheMonthFileWasDeletedByHand",
+                         {20240305},
+                         {u"202403.bak"_s},
+                         {},
+                         20240305,
+                         {},
+                         true,
+                         20240305,
+                         {{u"202403.bak"_s, 1}},
+                         {}},
+            DecisionCase{"LaterDayOfTheMonth",
+                         {20240305},
+                         {},
+                         {},
+                         20240306,
+                         {},
+                         true,
+                         20240306,
+                         {{u"202403.bak"_s, 2}},
+                         {}},
+            DecisionCase{"NewMonth",
+                         {20240331},
+                         {},
+                         {},
+                         20240401,
+                         {},
+                         true,
+                         20240401,
+                         {{u"202403.bak"_s, 1}, {u"202404.bak"_s, 1}},
+                         {}},
+            DecisionCase{"ClockSetBackAnsweredYes",
+                         {20240305, 20240415},
+                         {},
+                         {u"20240301.Zip"_s, u"20240310.Zip"_s, u"20240415.Zip"_s},
+                         20240310,
+                         true,
+                         true,
+                         20240310,
+                         {{u"202403.bak"_s, 2}},
+                         {u"20240301.Zip"_s, u"20240310.Zip"_s}},
+            DecisionCase{"ClockSetBackAnsweredNo",
+                         {20240305, 20240415},
+                         {},
+                         {u"20240301.Zip"_s, u"20240310.Zip"_s, u"20240415.Zip"_s},
+                         20240310,
+                         false,
+                         false,
+                         20240415,
                          {{u"202403.bak"_s, 1}, {u"202404.bak"_s, 1}},
                          {u"20240301.Zip"_s, u"20240310.Zip"_s, u"20240415.Zip"_s}})),
     CaseName<DecisionCase>);
@@ -189,7 +235,8 @@ TEST_P(BackupOnBackend, AFailedRestoreLeavesTheDatabaseAsItWas)
     m_now = at(20240305);
     auto server = backupServer();
     addFolder(conn(), m_storage, 2, u"AAAA"_s);
-    ASSERT_TRUE(server->SQLServerDBBackup(file)) << server->errorMessage().toStdString(); // set 1, damaged below
+    ASSERT_TRUE(server->SQLServerDBBackup(file))
+        << server->errorMessage().toStdString(); // set 1, damaged below
 
     // Sets 2 to 4: sound snapshots that must not go in: of another database, on another backend,
     // and of a database that is no archive.
@@ -223,9 +270,11 @@ TEST_P(BackupOnBackend, AFailedRestoreLeavesTheDatabaseAsItWas)
 
     addDocument(conn(), m_storage, 2, u"AAAA"_s, 1, "kept");
     const QStringList before = databaseRows(conn());
-    const std::pair<int, const char*> cases[] = {
-        {1, "damaged"}, {2, "someone_else"}, {3, "backup; the archive database is on"}, {4, "holds no archive"},
-        {9, "There is no backup set 9"}};
+    const std::pair<int, const char*> cases[] = {{1, "damaged"},
+                                                 {2, "someone_else"},
+                                                 {3, "backup; the archive database is on"},
+                                                 {4, "holds no archive"},
+                                                 {9, "There is no backup set 9"}};
     for (const auto& [position, reason] : cases) {
         QString error;
         EXPECT_FALSE(restoreSet(file, position, &error)) << "set " << position;
@@ -235,7 +284,8 @@ TEST_P(BackupOnBackend, AFailedRestoreLeavesTheDatabaseAsItWas)
 
     // Nothing of the attempts is left behind.
     if (GetParam() == DbBackendKind::SQLite) {
-        const QStringList leftovers = QDir(database().folder()).entryList({u".*"_s}, QDir::Files | QDir::Hidden);
+        const QStringList leftovers =
+            QDir(database().folder()).entryList({u".*"_s}, QDir::Files | QDir::Hidden);
         EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(u", "_s).toStdString();
     } else {
         const DbResult r = conn().query(u"SELECT datname FROM pg_database WHERE datname LIKE ?"_s,
@@ -250,24 +300,27 @@ TEST(BackupRetention, KeepsTheNewestOfItsOwnFilesAndReportsWhatItCannotDelete)
 {
     QTemporaryDir dir;
     const QString folder = dir.path();
-    for (const char* name : {"202401.bak", "202402.bak", "202403.bak", "202404.bak", "notes.bak", "20240301.Zip",
-                             "20240302.zip", "20240303.ZIP"})
+    for (const char* name : {"202401.bak", "202402.bak", "202403.bak", "202404.bak", "notes.bak",
+                             "20240301.Zip", "20240302.zip", "20240303.ZIP"})
         writeFile(folder + u'/' + QString::fromLatin1(name), "x");
 
-    auto r = BackUpRestoreSQLServer::DeleteLocalExtraBackupFiles(3, folder, BackUpRestoreSQLServer::kMonthFilePattern);
+    auto r = BackUpRestoreSQLServer::DeleteLocalExtraBackupFiles(3, folder,
+                                                                 BackUpRestoreSQLServer::kMonthFilePattern);
     EXPECT_EQ(r.removed, QStringList{u"202401.bak"_s});
     EXPECT_TRUE(r.errors.isEmpty());
-    r = BackUpRestoreSQLServer::DeleteLocalExtraBackupFiles(1, folder, BackUpRestoreSQLServer::kDayFilePattern);
+    r = BackUpRestoreSQLServer::DeleteLocalExtraBackupFiles(1, folder,
+                                                            BackUpRestoreSQLServer::kDayFilePattern);
     EXPECT_EQ(r.removed, (QStringList{u"20240301.Zip"_s, u"20240302.zip"_s}));
 
     // Something that cannot be deleted is reported; the rest of the clean-up goes on.
     ASSERT_TRUE(QDir().mkpath(folder + u"/202312.bak/inside"_s));
-    r = BackUpRestoreSQLServer::DeleteLocalExtraBackupFiles(2, folder, BackUpRestoreSQLServer::kMonthFilePattern);
+    r = BackUpRestoreSQLServer::DeleteLocalExtraBackupFiles(2, folder,
+                                                            BackUpRestoreSQLServer::kMonthFilePattern);
     EXPECT_EQ(r.removed, QStringList{u"202402.bak"_s});
     ASSERT_EQ(r.errors.size(), 1);
     EXPECT_TRUE(r.errors[0].contains(u"202312.bak"_s));
-    EXPECT_EQ(backupFiles(folder),
-              (QStringList{u"202312.bak"_s, u"202403.bak"_s, u"20240303.ZIP"_s, u"202404.bak"_s, u"notes.bak"_s}));
+    EXPECT_EQ(backupFiles(folder), (QStringList{u"202312.bak"_s, u"202403.bak"_s, u"20240303.ZIP"_s,
+                                                u"202404.bak"_s, u"notes.bak"_s}));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The daily backup run, the day zip of the storage folder, and the whole round trip: back up, change
 // and delete, restore, and find the archive as it was.
 
-#include "BackUpRestoreSQLServer.h"
 #include "DailyBackup.h"
+#include "BackUpRestoreSQLServer.h"
 #include "MaintenanceTestSupport.h"
 #include "SetupData.h"
 #include "StorageZip.h"
@@ -71,7 +71,8 @@ TEST_P(DailyRun, FollowsTheDayRules)
         else
             writeFile(folder + name, "x");
     }
-    const QByteArray dayFileBefore = c.filesBefore.contains(u"20240301.Zip"_s) ? QByteArray("x") : QByteArray();
+    const QByteArray dayFileBefore =
+        c.filesBefore.contains(u"20240301.Zip"_s) ? QByteArray("x") : QByteArray();
 
     DailyBackup run(m_database->params(), m_database->folder());
     run.setClock([&] { return at(c.today); });
@@ -102,12 +103,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(DbBackendKind::SQLite, DbBackendKind::PostgreSQL),
         ::testing::Values(
-            DailyCase{.name = "SwitchedOff", .doBackup = false, .outcome = Outcome::Disabled, .lastAfter = 20240229,
-                      .setTaken = false, .dayFileMade = false},
+            DailyCase{.name = "SwitchedOff",
+                      .doBackup = false,
+                      .outcome = Outcome::Disabled,
+                      .lastAfter = 20240229,
+                      .setTaken = false,
+                      .dayFileMade = false},
             // Even without today's day file.
-            DailyCase{.name = "TakenAlreadyToday", .lastBackupDate = 20240301, .outcome = Outcome::AlreadyDone,
-                      .setTaken = false, .dayFileMade = false},
-            DailyCase{.name = "FirstDayOfAMonth", .filesBefore = {u"202402.bak"_s, u"20240229.Zip"_s},
+            DailyCase{.name = "TakenAlreadyToday",
+                      .lastBackupDate = 20240301,
+                      .outcome = Outcome::AlreadyDone,
+                      .setTaken = false,
+                      .dayFileMade = false},
+            DailyCase{.name = "FirstDayOfAMonth",
+                      .filesBefore = {u"202402.bak"_s, u"20240229.Zip"_s},
                       .filesAfter = {u"202402.bak"_s, u"202403.bak"_s, u"20240229.Zip"_s, u"20240301.Zip"_s}},
             DailyCase{.name = "CountOfOneKeepsTheNewestOfEach",
                       .backupCount = 1,
@@ -122,18 +131,29 @@ INSTANTIATE_TEST_SUITE_P(
                       .filesBefore = {u"20240301.Zip"_s},
                       .dayFileMade = false,
                       .filesAfter = {u"202403.bak"_s, u"20240301.Zip"_s}},
-            DailyCase{.name = "ClockGoneBackAndDeclined", .lastBackupDate = 20240415, .outcome = Outcome::Failed,
-                      .lastAfter = 20240415, .setTaken = false, .dayFileMade = false},
+            DailyCase{.name = "ClockGoneBackAndDeclined",
+                      .lastBackupDate = 20240415,
+                      .outcome = Outcome::Failed,
+                      .lastAfter = 20240415,
+                      .setTaken = false,
+                      .dayFileMade = false},
             DailyCase{.name = "ClockGoneBackAndConfirmed",
                       .lastBackupDate = 20240415,
                       .filesBefore = {u"202404.bak"_s, u"20240415.Zip"_s},
                       .answer = true,
                       .filesAfter = {u"202403.bak"_s, u"20240301.Zip"_s}},
-            DailyCase{.name = "BackupFolderCannotBeMade", .backupFolderBlocked = true, .outcome = Outcome::Failed,
-                      .lastAfter = 20240229, .setTaken = false, .dayFileMade = false},
+            DailyCase{.name = "BackupFolderCannotBeMade",
+                      .backupFolderBlocked = true,
+                      .outcome = Outcome::Failed,
+                      .lastAfter = 20240229,
+                      .setTaken = false,
+                      .dayFileMade = false},
             // A failed zip is reported and the run goes on: the date is saved all the same.
-            DailyCase{.name = "ZipFails", .storageMissing = true, .dayFileMade = false,
-                      .filesAfter = {u"202403.bak"_s}, .zipFails = true},
+            DailyCase{.name = "ZipFails",
+                      .storageMissing = true,
+                      .dayFileMade = false,
+                      .filesAfter = {u"202403.bak"_s},
+                      .zipFails = true},
             DailyCase{.name = "CleanUpFails",
                       .backupCount = 1,
                       .filesBefore = {u"202312.bak/"_s},
@@ -157,9 +177,12 @@ TEST(DayZip, HoldsEveryStoredFileAndPutsThemBack)
 {
     QTemporaryDir dir;
     const QString storage = dir.filePath(u"storage"_s);
-    writeFile(storage + u"/0A1B2C3D4E5F60718293A4B5C6D7E8F9/0123456789ABCDEF0123456789ABCDEF"_s, randomBytes(70'000));
-    writeFile(storage + u"/0A1B2C3D4E5F60718293A4B5C6D7E8F9/FEDCBA9876543210FEDCBA9876543210"_s, QByteArray());
-    writeFile(storage + u"/11111111111111111111111111111111/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s, randomBytes(1000));
+    writeFile(storage + u"/0A1B2C3D4E5F60718293A4B5C6D7E8F9/0123456789ABCDEF0123456789ABCDEF"_s,
+              randomBytes(70'000));
+    writeFile(storage + u"/0A1B2C3D4E5F60718293A4B5C6D7E8F9/FEDCBA9876543210FEDCBA9876543210"_s,
+              QByteArray());
+    writeFile(storage + u"/11111111111111111111111111111111/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s,
+              randomBytes(1000));
     writeFile(storage + u"/أرشيف قديم/ملف.txt"_s, "نص");
     writeFile(storage + u"/root file in the storage path"_s, "root");
     QDir().mkpath(storage + u"/22222222222222222222222222222222"_s); // a folder without documents yet
@@ -174,13 +197,14 @@ TEST(DayZip, HoldsEveryStoredFileAndPutsThemBack)
     ASSERT_EQ(runProgram(u"unzip"_s, {u"-Z1"_s, zipFile}, &listing), 0);
     QStringList entries = listing.split(u'\n', Qt::SkipEmptyParts);
     entries.sort();
-    EXPECT_EQ(entries, (QStringList{u"0A1B2C3D4E5F60718293A4B5C6D7E8F9/"_s,
-                                    u"0A1B2C3D4E5F60718293A4B5C6D7E8F9/0123456789ABCDEF0123456789ABCDEF"_s,
-                                    u"0A1B2C3D4E5F60718293A4B5C6D7E8F9/FEDCBA9876543210FEDCBA9876543210"_s,
-                                    u"11111111111111111111111111111111/"_s,
-                                    u"11111111111111111111111111111111/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s,
-                                    u"22222222222222222222222222222222/"_s, u"root file in the storage path"_s,
-                                    u"أرشيف قديم/"_s, u"أرشيف قديم/ملف.txt"_s}));
+    EXPECT_EQ(entries,
+              (QStringList{u"0A1B2C3D4E5F60718293A4B5C6D7E8F9/"_s,
+                           u"0A1B2C3D4E5F60718293A4B5C6D7E8F9/0123456789ABCDEF0123456789ABCDEF"_s,
+                           u"0A1B2C3D4E5F60718293A4B5C6D7E8F9/FEDCBA9876543210FEDCBA9876543210"_s,
+                           u"11111111111111111111111111111111/"_s,
+                           u"11111111111111111111111111111111/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s,
+                           u"22222222222222222222222222222222/"_s, u"root file in the storage path"_s,
+                           u"أرشيف قديم/"_s, u"أرشيف قديم/ملف.txt"_s}));
     QString verbose;
     ASSERT_EQ(runProgram(u"unzip"_s, {u"-v"_s, zipFile}, &verbose), 0);
     EXPECT_FALSE(verbose.contains(u"Defl"_s)) << verbose.toStdString();
@@ -190,7 +214,8 @@ TEST(DayZip, HoldsEveryStoredFileAndPutsThemBack)
     const auto before = folderContent(storage);
     QFile::remove(storage + u"/11111111111111111111111111111111/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s);
     writeFile(storage + u"/0A1B2C3D4E5F60718293A4B5C6D7E8F9/0123456789ABCDEF0123456789ABCDEF"_s, "changed");
-    writeFile(storage + u"/33333333333333333333333333333333/BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"_s, "added later");
+    writeFile(storage + u"/33333333333333333333333333333333/BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"_s,
+              "added later");
     StorageZip::restoreFolder(zipFile, storage, backupFolder);
     EXPECT_EQ(folderContent(storage), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -257,8 +282,8 @@ TEST_P(BackupRoundTrip, RestoresTheArchiveAsItWasAtTheBackup)
     addFolder(conn(), storage, 4, u"44444444444444444444444444444444"_s); // no documents yet
     for (int doc = 1; doc <= 4; ++doc)
         addDocument(conn(), storage, doc <= 2 ? 2 : 3,
-                    doc <= 2 ? u"9F3C1A0B7E2D4C6A8B1F2E3D4C5B6A79"_s : u"0F0E0D0C0B0A09080706050403020100"_s, doc,
-                    randomBytes(20'000 * doc));
+                    doc <= 2 ? u"9F3C1A0B7E2D4C6A8B1F2E3D4C5B6A79"_s : u"0F0E0D0C0B0A09080706050403020100"_s,
+                    doc, randomBytes(20'000 * doc));
     setBackupSettings(conn(), storage, backupFolder, true, 5, 0);
     LoadSetupData(conn(), database().folder()); // every setting row is there before the picture is taken
     const QStringList rowsAtBackup = databaseRows(conn());
@@ -275,7 +300,8 @@ TEST_P(BackupRoundTrip, RestoresTheArchiveAsItWasAtTheBackup)
     ASSERT_TRUE(conn().Exec(u"DELETE FROM Doc_Store WHERE Doc_id = 3"_s));
     ASSERT_TRUE(conn().Exec(u"DELETE FROM Doc_Ver WHERE Doc_id = 3"_s));
     ASSERT_TRUE(QFile::remove(folder3 + u"%1"_s.arg(3, 32, 16, QChar(u'0'))));
-    ASSERT_TRUE(conn().Exec(u"UPDATE Doc_Store SET Doc_name = 'renamed', Remarks = 'edited' WHERE Doc_id = 1"_s));
+    ASSERT_TRUE(
+        conn().Exec(u"UPDATE Doc_Store SET Doc_name = 'renamed', Remarks = 'edited' WHERE Doc_id = 1"_s));
     writeFile(folder3 + u"%1"_s.arg(4, 32, 16, QChar(u'0')), "overwritten");
     addDocument(conn(), storage, 2, u"9F3C1A0B7E2D4C6A8B1F2E3D4C5B6A79"_s, 5, "added after the backup");
     ASSERT_TRUE(QDir(storage + u"/44444444444444444444444444444444"_s).removeRecursively());

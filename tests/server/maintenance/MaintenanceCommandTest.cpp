@@ -34,7 +34,8 @@ class ServingServer
 public:
     explicit ServingServer(const QString& config)
     {
-        m_process.start(QStringLiteral(VELLUMEX_SERVER_BIN), {u"serve"_s, u"--port"_s, u"0"_s, u"--config"_s, config});
+        m_process.start(QStringLiteral(VELLUMEX_SERVER_BIN),
+                        {u"serve"_s, u"--port"_s, u"0"_s, u"--config"_s, config});
         QString output;
         while (!output.contains(u"serving on"_s) && m_process.waitForReadyRead(30'000))
             output += QString::fromUtf8(m_process.readAllStandardOutput());
@@ -62,24 +63,27 @@ protected:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"VX_ADMIN_PW"_s, u"s3cret"_s);
-        const Result init = run({u"init"_s, u"--name"_s, u"Archive"_s, u"--storage"_s, m_storage, u"--group"_s,
-                                 u"Admins"_s, u"--user"_s, u"admin"_s, u"--password-env"_s, u"VX_ADMIN_PW"_s},
-                                env);
+        const Result init =
+            run({u"init"_s, u"--name"_s, u"Archive"_s, u"--storage"_s, m_storage, u"--group"_s, u"Admins"_s,
+                 u"--user"_s, u"admin"_s, u"--password-env"_s, u"VX_ADMIN_PW"_s},
+                env);
         ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
-        const Result options = run({u"options"_s, u"--setting"_s, u"DoBackup=True"_s, u"--setting"_s,
-                                    u"BackupPath="_s + m_backup});
+        const Result options = run(
+            {u"options"_s, u"--setting"_s, u"DoBackup=True"_s, u"--setting"_s, u"BackupPath="_s + m_backup});
         ASSERT_EQ(options.exitCode, 0) << options.err.toStdString();
         writeFile(m_storage + u"/ABCDEF0123456789ABCDEF0123456789/00112233445566778899AABBCCDDEEFF"_s,
                   randomBytes(50'000));
     }
 
-    Result run(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    Result run(const QStringList& args,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(VELLUMEX_SERVER_BIN), args + QStringList{u"--config"_s, m_config});
         p.waitForFinished(120'000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     // The rows, less BackupLastDate: the run saves it after it has taken the snapshot.
@@ -90,7 +94,10 @@ protected:
         return rows;
     }
 
-    ConnectionParams archive() const { return {DbBackendKind::SQLite, m_dir.filePath(u"Archive.vxdb"_s), {}, 0, {}, {}}; }
+    ConnectionParams archive() const
+    {
+        return {DbBackendKind::SQLite, m_dir.filePath(u"Archive.vxdb"_s), {}, 0, {}, {}};
+    }
 
     QVariant setting(int id)
     {
@@ -138,7 +145,8 @@ TEST_F(MaintenanceCommand, RestoreWaitsForTheServingServerToBeStopped)
 
     const Result files = run({u"restore-files"_s, u"--date"_s, QDate::currentDate().toString(u"yyyyMMdd"_s)});
     EXPECT_EQ(files.exitCode, 0) << files.err.toStdString();
-    EXPECT_TRUE(QFile::exists(m_storage + u"/ABCDEF0123456789ABCDEF0123456789/00112233445566778899AABBCCDDEEFF"_s));
+    EXPECT_TRUE(
+        QFile::exists(m_storage + u"/ABCDEF0123456789ABCDEF0123456789/00112233445566778899AABBCCDDEEFF"_s));
 }
 
 TEST_F(MaintenanceCommand, TheServerTakesTheDailyBackupWhileItServes)
@@ -191,12 +199,14 @@ TEST_F(MaintenanceCommand, RestoreSaysWhatIsWrongWithTheChoice)
     }
     const Result listing = run({u"restore"_s});
     EXPECT_EQ(listing.exitCode, 0);
-    EXPECT_TRUE(listing.out.contains(u"       1  "_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s))) << listing.out.toStdString();
+    EXPECT_TRUE(listing.out.contains(u"       1  "_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s)))
+        << listing.out.toStdString();
 }
 
 TEST_F(MaintenanceCommand, OptionsSaveNothingWhenOneValueIsRefused)
 {
-    const Result refused = run({u"options"_s, u"--setting"_s, u"BackupCount=3"_s, u"--setting"_s, u"NamePrefix=a:b"_s});
+    const Result refused =
+        run({u"options"_s, u"--setting"_s, u"BackupCount=3"_s, u"--setting"_s, u"NamePrefix=a:b"_s});
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_EQ(setting(SettingBackupCount).toInt(), 1); // as the new archive wrote it
     const Result saved = run({u"options"_s, u"--setting"_s, u"BackupCount=3"_s});
@@ -212,7 +222,8 @@ TEST_F(MaintenanceCommand, SelectDbTakesOnlyAnArchive)
         Tx11AdoConnection connection({DbBackendKind::SQLite, other, {}, 0, {}, {}});
         ASSERT_TRUE(connection.Open());
         for (const char* table : {"Classes", "ClassFields", "Doc_Store", "Folders"})
-            ASSERT_TRUE(connection.Exec(u"CREATE TABLE "_s + QString::fromLatin1(table) + u" (id INTEGER)"_s));
+            ASSERT_TRUE(
+                connection.Exec(u"CREATE TABLE "_s + QString::fromLatin1(table) + u" (id INTEGER)"_s));
     }
     const auto configText = [&] {
         QFile f(m_config);

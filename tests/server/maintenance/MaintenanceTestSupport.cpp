@@ -43,7 +43,8 @@ QMap<QString, QByteArray> folderContent(const QString& folder)
 {
     QMap<QString, QByteArray> content;
     const QDir base(folder);
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (it.fileInfo().isDir()) {
@@ -89,18 +90,20 @@ void addFolder(Tx11AdoConnection& connection, const QString& storagePath, int fo
     QDir().mkpath(storagePath + u'/' + map);
 }
 
-void addDocument(Tx11AdoConnection& connection, const QString& storagePath, int folderId, const QString& map, int docId,
-                 const QByteArray& content)
+void addDocument(Tx11AdoConnection& connection, const QString& storagePath, int folderId, const QString& map,
+                 int docId, const QByteArray& content)
 {
     const QString fileName = u"%1"_s.arg(docId, 32, 16, QChar(u'0')).toUpper();
-    ASSERT_TRUE(connection.Exec(u"INSERT INTO Doc_Store (Doc_id, Doc_type, Doc_name, Folder_id, Class_id, "
-                                u"Parent_Class_ID, Remarks, Shortcut, Link_id, Status_id, Status_date, Doc_path, "
-                                u"Locked, User_id, Doc_ver) VALUES (?, 1, ?, ?, 0, 0, ?, 0, 0, 0, 0, ?, 0, 0, 1)"_s,
-                                {docId, u"وثيقة document %1.txt"_s.arg(docId), folderId, u"remark"_s, fileName}))
+    ASSERT_TRUE(
+        connection.Exec(u"INSERT INTO Doc_Store (Doc_id, Doc_type, Doc_name, Folder_id, Class_id, "
+                        u"Parent_Class_ID, Remarks, Shortcut, Link_id, Status_id, Status_date, Doc_path, "
+                        u"Locked, User_id, Doc_ver) VALUES (?, 1, ?, ?, 0, 0, ?, 0, 0, 0, 0, ?, 0, 0, 1)"_s,
+                        {docId, u"وثيقة document %1.txt"_s.arg(docId), folderId, u"remark"_s, fileName}))
         << connection.ErrorMessage().toStdString();
-    ASSERT_TRUE(connection.Exec(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Time_In, Doc_map, "
-                                u"Doc_size, Doc_CRC, Remarks, User_id) VALUES (?, ?, 1, 20240301, 1200, ?, ?, 0, '', 2)"_s,
-                                {folderId, docId, fileName, int(content.size())}))
+    ASSERT_TRUE(connection.Exec(
+        u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Time_In, Doc_map, "
+        u"Doc_size, Doc_CRC, Remarks, User_id) VALUES (?, ?, 1, 20240301, 1200, ?, ?, 0, '', 2)"_s,
+        {folderId, docId, fileName, int(content.size())}))
         << connection.ErrorMessage().toStdString();
     writeFile(storagePath + u'/' + map + u'/' + fileName, content);
 }

@@ -75,7 +75,8 @@ protected:
 };
 
 // "SQLite_<case name>" for a table's cases; the case needs a `name`.
-template <typename Case> std::string CaseName(const ::testing::TestParamInfo<std::tuple<DbBackendKind, Case>>& info)
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<DbBackendKind, Case>>& info)
 {
     return std::string(std::get<0>(info.param) == DbBackendKind::SQLite ? "SQLite_" : "PostgreSQL_") +
            std::get<1>(info.param).name;

@@ -1,7 +1,7 @@
 // The month file container: sets kept in order, and damage to the file costing no other set.
 
-#include "MaintenanceTestSupport.h"
 #include "MonthFile.h"
+#include "MaintenanceTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -109,7 +109,8 @@ TEST_P(MonthFileDamage, CostsNoOtherSet)
     EXPECT_EQ(listing.damaged, c.seenByListing);
     EXPECT_EQ(positions(), c.listedAfterwards);
     for (const BackupSetInfo& s : listing.sets) {
-        const bool expectGood = std::find(c.extractable.begin(), c.extractable.end(), s.position) != c.extractable.end();
+        const bool expectGood =
+            std::find(c.extractable.begin(), c.extractable.end(), s.position) != c.extractable.end();
         if (expectGood)
             EXPECT_EQ(extracted(s), contents[s.position - 1]) << "set " << s.position;
         else
@@ -126,40 +127,41 @@ TEST_P(MonthFileDamage, CostsNoOtherSet)
     EXPECT_EQ(extracted(MonthFile::read(path()).sets.back()), next);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MonthFileDamage,
-    ::testing::Values(
-        // An append cut short by a crash: a set header and part of the snapshot.
-        DamageCase{"TornAppend",
-                   [](QFile& f, const MonthFileListing&) {
-                       f.seek(f.size());
-                       f.write("VXSETBEG");
-                       f.write(QByteArray("\x00\x00\x10\x00\x00\x00\x00\x00", 8));
-                       f.write(randomBytes(1000));
-                   },
-                   {1, 2, 3},
-                   {1, 2, 3},
-                   true},
-        DamageCase{"MiddleTrailerDamaged",
-                   [](QFile& f, const MonthFileListing& l) {
-                       const BackupSetInfo& s = l.sets[1];
-                       f.seek(qint64(s.offset + s.size + 20));
-                       f.write("x");
-                   },
-                   {1, 3},
-                   {1, 3},
-                   true},
-        DamageCase{"SnapshotBytesChanged",
-                   [](QFile& f, const MonthFileListing& l) {
-                       f.seek(qint64(l.sets[0].offset + 100));
-                       char byte = 0;
-                       f.peek(&byte, 1);
-                       f.write(QByteArray(1, char(byte ^ 0x5a)));
-                   },
-                   {1, 2, 3},
-                   {2, 3},
-                   false}),
-    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MonthFileDamage,
+                         ::testing::Values(
+                             // An append cut short by a crash: a set header and part of the snapshot.
+                             DamageCase{"TornAppend",
+                                        [](QFile& f, const MonthFileListing&) {
+                                            f.seek(f.size());
+                                            f.write("VXSETBEG");
+                                            f.write(QByteArray("\x00\x00\x10\x00\x00\x00\x00\x00", 8));
+                                            f.write(randomBytes(1000));
+                                        },
+                                        {1, 2, 3},
+                                        {1, 2, 3},
+                                        true},
+                             DamageCase{"MiddleTrailerDamaged",
+                                        [](QFile& f, const MonthFileListing& l) {
+                                            const BackupSetInfo& s = l.sets[1];
+                                            f.seek(qint64(s.offset + s.size + 20));
+                                            f.write("x");
+                                        },
+                                        {1, 3},
+                                        {1, 3},
+                                        true},
+                             DamageCase{"SnapshotBytesChanged",
+                                        [](QFile& f, const MonthFileListing& l) {
+                                            f.seek(qint64(l.sets[0].offset + 100));
+                                            char byte = 0;
+                                            f.peek(&byte, 1);
+                                            f.write(QByteArray(1, char(byte ^ 0x5a)));
+                                        },
+                                        {1, 2, 3},
+                                        {2, 3},
+                                        false}),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MonthFileTest, LeavesAFileThatIsNotOursAlone)
 {
