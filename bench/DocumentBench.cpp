@@ -406,6 +406,7 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, also into a file
     QCommandLineParser p;
     p.addOptions({
         {u"files"_s, u"Files to import."_s, u"n"_s, u"10000"_s},

@@ -279,14 +279,13 @@ bool TT11FormCalendar::eventFilter(QObject* watched, QEvent* event)
     const auto it = std::find(m_cells.begin(), m_cells.end(), watched);
     if (it == m_cells.end())
         return QDialog::eventFilter(watched, event);
-    const auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (mouse->button() == Qt::LeftButton)
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             selectCell(int(it - m_cells.begin()));
         return true;
     case QEvent::MouseButtonDblClick:
-        if (mouse->button() == Qt::LeftButton) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             selectCell(int(it - m_cells.begin()));
             accept();
         }

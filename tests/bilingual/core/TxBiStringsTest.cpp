@@ -82,8 +82,9 @@ TEST_P(TxBiStringsInsert, ExistingIdFollowsTheAction)
     } else {
         ASSERT_EQ(sink.sink->shown.size(), 1u);
         EXPECT_EQ(sink.sink->shown[0].text, c.shownText);
-        if (sink.sink->shown[0].kind == MsgKind::Question)
+        if (sink.sink->shown[0].kind == MsgKind::Question) {
             EXPECT_FALSE(sink.sink->shown[0].defaultYes); // No is the default
+        }
     }
 }
 
