@@ -147,17 +147,20 @@ double processCpu(qint64 pid)
 class ServerProcess
 {
 public:
-    ServerProcess(const QString& folder, const ConnectionParams& database) : m_folder(folder), m_database(database)
+    ServerProcess(const QString& folder, const ConnectionParams& database)
+        : m_folder(folder), m_database(database)
     {
         QDir().mkpath(folder);
         m_config = folder + u"/server.ini"_s;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"VX_BENCH_PW"_s, u"bench-pw"_s);
-        QStringList init{u"init"_s, u"--config"_s, m_config, u"--name"_s, u"Bench"_s, u"--storage"_s, storage(),
-                         u"--group"_s, u"Admins"_s, u"--user"_s, u"admin"_s, u"--password-env"_s, u"VX_BENCH_PW"_s};
+        QStringList init{u"init"_s,      u"--config"_s,       m_config,        u"--name"_s, u"Bench"_s,
+                         u"--storage"_s, storage(),           u"--group"_s,    u"Admins"_s, u"--user"_s,
+                         u"admin"_s,     u"--password-env"_s, u"VX_BENCH_PW"_s};
         if (database.backend == DbBackendKind::PostgreSQL)
-            init += {u"--backend"_s, u"postgresql"_s, u"--database"_s, database.database, u"--db-host"_s, database.host,
-                     u"--db-port"_s, QString::number(database.port), u"--db-user"_s, database.user};
+            init += {u"--backend"_s, u"postgresql"_s, u"--database"_s, database.database,
+                     u"--db-host"_s, database.host,   u"--db-port"_s,  QString::number(database.port),
+                     u"--db-user"_s, database.user};
         else
             init += {u"--database"_s, database.database};
         QProcess made;
@@ -169,7 +172,8 @@ public:
             return;
         }
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VELLUMEX_SERVER_BIN), {u"serve"_s, u"--port"_s, u"0"_s, u"--config"_s, m_config});
+        m_process.start(QStringLiteral(VELLUMEX_SERVER_BIN),
+                        {u"serve"_s, u"--port"_s, u"0"_s, u"--config"_s, m_config});
         QString output;
         while (m_port == 0 && m_process.waitForReadyRead(30'000)) {
             output += QString::fromUtf8(m_process.readAllStandardOutput());
@@ -241,7 +245,8 @@ void timeProvider(ClientSession& session, const char* label, const QString& name
     for (int i = 0; i < 9; ++i)
         warm.push_back(openProvider(session, name, params).first);
     std::sort(warm.begin(), warm.end());
-    std::printf("  %-34s %6d rows   first %8.1f ms   median %8.1f ms\n", label, rows, cold, warm[warm.size() / 2]);
+    std::printf("  %-34s %6d rows   first %8.1f ms   median %8.1f ms\n", label, rows, cold,
+                warm[warm.size() / 2]);
 }
 
 class NullDevice final : public QIODevice
@@ -292,8 +297,8 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
         thread.join();
     const double importSeconds = seconds(t);
     std::printf("  import %lld files, %d session(s)      %8.0f documents/s   (%.1f s, %d not added)\n",
-                static_cast<long long>(files.size()), jobs, (files.size() - refused) / importSeconds, importSeconds,
-                refused.load());
+                static_cast<long long>(files.size()), jobs, (files.size() - refused) / importSeconds,
+                importSeconds, refused.load());
     std::printf("  CPU per document: client %.2f ms, server %.2f ms\n",
                 (ownCpu() - clientCpu) * 1e3 / double(files.size()),
                 (processCpu(server.pid()) - serverCpu) * 1e3 / double(files.size()));
@@ -309,11 +314,12 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
         qsizetype found = 0;
         for (qsizetype i = 0; i < sample; ++i)
             found += transfer.addFile(1, files.at(i)).existingFolder.isEmpty() ? 0 : 1;
-        std::printf("  the first %lld again, all refused        %8.0f documents/s   (%lld found; CPU per document: "
-                    "client %.2f ms, server %.2f ms)\n",
-                    static_cast<long long>(sample), sample / seconds(t), static_cast<long long>(found),
-                    (ownCpu() - clientBefore) * 1e3 / double(sample),
-                    (processCpu(server.pid()) - serverBefore) * 1e3 / double(sample));
+        std::printf(
+            "  the first %lld again, all refused        %8.0f documents/s   (%lld found; CPU per document: "
+            "client %.2f ms, server %.2f ms)\n",
+            static_cast<long long>(sample), sample / seconds(t), static_cast<long long>(found),
+            (ownCpu() - clientBefore) * 1e3 / double(sample),
+            (processCpu(server.pid()) - serverBefore) * 1e3 / double(sample));
     }
 
     ClientSession& session = *sessions.front();
@@ -322,8 +328,9 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
         // One keyword in 500 per document, so a keyword finds 20 of them.
         ConnectionParams direct = database;
         Tx11AdoConnection c(direct);
-        if (!c.Open() || !c.Exec(u"INSERT INTO Keywords (Keyword, Doc_id, Folder_ID) "
-                                 u"SELECT 'kw' || CAST(Doc_id % 500 AS TEXT), Doc_id, Folder_id FROM Doc_Store"_s))
+        if (!c.Open() ||
+            !c.Exec(u"INSERT INTO Keywords (Keyword, Doc_id, Folder_ID) "
+                    u"SELECT 'kw' || CAST(Doc_id % 500 AS TEXT), Doc_id, Folder_id FROM Doc_Store"_s))
             std::fprintf(stderr, "keywords: %s\n", qPrintable(c.ErrorMessage()));
     }
     DocSearchCriteria criteria;
@@ -353,8 +360,8 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
     // One upload the client's way, compressing as it sends, gives the document the downloads read.
     t.restart();
     const DocumentTransfer::Added first = DocumentTransfer(session).addFile(1, big);
-    std::printf("  one %lld MiB add (compressing)        %8.0f MB/s   (%.1f s)\n", static_cast<long long>(bigMiB),
-                bigMiB * 1.048576 / seconds(t), seconds(t));
+    std::printf("  one %lld MiB add (compressing)        %8.0f MB/s   (%.1f s)\n",
+                static_cast<long long>(bigMiB), bigMiB * 1.048576 / seconds(t), seconds(t));
     if (first.docId == 0) {
         std::fprintf(stderr, "big add: %s\n", qPrintable(first.error));
         return;
@@ -379,7 +386,8 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
             if (i < uploads) {
                 QFile in(container);
                 in.open(QIODevice::ReadOnly);
-                if (transfer.DocAddNew(u"big%1.bin"_s.arg(i), {}, 1, qint32(bigMiB << 20), i + 1, user, in) > 0)
+                if (transfer.DocAddNew(u"big%1.bin"_s.arg(i), {}, 1, qint32(bigMiB << 20), i + 1, user, in) >
+                    0)
                     moved += containerSize;
             } else {
                 NullDevice sink;
@@ -394,8 +402,8 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
     for (std::thread& thread : threads)
         thread.join();
     const double moveSeconds = seconds(t);
-    std::printf("  %d uploads + %d downloads of %lld MiB  %8.0f MB/s together   (%.1f s)\n", uploads, downloads,
-                static_cast<long long>(bigMiB), moved / 1e6 / moveSeconds, moveSeconds);
+    std::printf("  %d uploads + %d downloads of %lld MiB  %8.0f MB/s together   (%.1f s)\n", uploads,
+                downloads, static_cast<long long>(bigMiB), moved / 1e6 / moveSeconds, moveSeconds);
     std::printf("  server resident before %lld kB, peak during %lld kB%s\n", static_cast<long long>(before),
                 static_cast<long long>(procStatus(server.pid(), "VmHWM:")),
                 reset ? "" : " (peak since start: clear_refs not writable)");

@@ -110,7 +110,8 @@ private:
 class ChunkReceiver final : public QIODevice
 {
 public:
-    explicit ChunkReceiver(grpc::ClientReaderInterface<vellumex::AdminDocCopyOutReply>& reader) : m_reader(reader)
+    explicit ChunkReceiver(grpc::ClientReaderInterface<vellumex::AdminDocCopyOutReply>& reader)
+        : m_reader(reader)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -239,7 +240,9 @@ qint64 remainingBytes(const QIODevice& device)
 
 std::function<void(QIODevice&)> sendAsItIs(QIODevice& container)
 {
-    return [&container](QIODevice& out) { copyDevice(container, out, true); };
+    return [&container](QIODevice& out) {
+        copyDevice(container, out, true);
+    };
 }
 
 std::function<void(QIODevice&)> sendCompressed(QIODevice& file)
@@ -267,8 +270,8 @@ vellumex::AdminDocAddNewRequest addHeader(const QString& pDocName, const QString
     return request;
 }
 
-vellumex::AdminDocCheckInRequest checkInHeader(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qint32 pDocSize,
-                                               qint32 pUser_ID, const QString& pRemark)
+vellumex::AdminDocCheckInRequest checkInHeader(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC,
+                                               qint32 pDocSize, qint32 pUser_ID, const QString& pRemark)
 {
     vellumex::AdminDocCheckInRequest request;
     vellumex::AdminDocCheckInHeader& h = *request.mutable_header();
@@ -326,8 +329,9 @@ QString SafeFileName(const QString& documentName)
     return name;
 }
 
-qint32 DocumentTransfer::DocAddNew(const QString& pDocName, const QString& pDocPath, qint32 pFolder_id, qint32 pDocSize,
-                                   qint32 pDocCRC, qint32 pUser_ID, QIODevice& pFileData, const Progress& pCallBack)
+qint32 DocumentTransfer::DocAddNew(const QString& pDocName, const QString& pDocPath, qint32 pFolder_id,
+                                   qint32 pDocSize, qint32 pDocCRC, qint32 pUser_ID, QIODevice& pFileData,
+                                   const Progress& pCallBack)
 {
     return upload<vellumex::AdminDocAddNewRequest, vellumex::AdminDocAddNewReply, qint32>(
         m_session.connection(), &vellumex::TdocAdmin::Stub::DocAddNew,
@@ -335,8 +339,9 @@ qint32 DocumentTransfer::DocAddNew(const QString& pDocName, const QString& pDocP
         sendAsItIs(pFileData), pCallBack);
 }
 
-bool DocumentTransfer::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qint32 pDocSize, qint32 pUser_ID,
-                                  QIODevice& pFileData, const QString& pRemark, const Progress& pCallBack)
+bool DocumentTransfer::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qint32 pDocSize,
+                                  qint32 pUser_ID, QIODevice& pFileData, const QString& pRemark,
+                                  const Progress& pCallBack)
 {
     return upload<vellumex::AdminDocCheckInRequest, vellumex::AdminDocCheckInReply, bool>(
         m_session.connection(), &vellumex::TdocAdmin::Stub::DocCheckIn,
@@ -344,8 +349,8 @@ bool DocumentTransfer::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDoc
         sendAsItIs(pFileData), pCallBack);
 }
 
-bool DocumentTransfer::DocCopyOut(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,
-                                  qint32& FIndex, QIODevice& out)
+bool DocumentTransfer::DocCopyOut(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID,
+                                  const QString& CheckPath, qint32& FIndex, QIODevice& out)
 {
     return copyOut(false, pFolder_id, pDoc_id, pUser_ID, CheckPath, FIndex, out, false);
 }
@@ -408,7 +413,8 @@ bool DocumentTransfer::copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_i
     return true;
 }
 
-DocumentTransfer::Added DocumentTransfer::addFile(qint32 folderId, const QString& filePath, const Progress& progress)
+DocumentTransfer::Added DocumentTransfer::addFile(qint32 folderId, const QString& filePath,
+                                                  const Progress& progress)
 {
     Added added;
     QFile source(filePath);
@@ -421,9 +427,10 @@ DocumentTransfer::Added DocumentTransfer::addFile(qint32 folderId, const QString
     QString name = info.completeBaseName();
     qint32 existing = 0;
     if (m_session.admin().DocExists(qint32(crc), name, existing, added.existingFolder, user)) {
-        added.error = BiStr(u"المستند موجود في الأرشيف بالفعل تحت المجلد التالي:"_s,
-                            u"The file already stored in the archive database under the following folder:"_s) +
-                      u"\r\n"_s + added.existingFolder;
+        added.error =
+            BiStr(u"المستند موجود في الأرشيف بالفعل تحت المجلد التالي:"_s,
+                  u"The file already stored in the archive database under the following folder:"_s) +
+            u"\r\n"_s + added.existingFolder;
         return added;
     }
     added.existingFolder.clear();
@@ -454,8 +461,8 @@ bool DocumentTransfer::checkIn(qint32 folderId, qint32 docId, const QString& fil
         try {
             done = upload<vellumex::AdminDocCheckInRequest, vellumex::AdminDocCheckInReply, bool>(
                 m_session.connection(), &vellumex::TdocAdmin::Stub::DocCheckIn,
-                checkInHeader(folderId, docId, qint32(crc), qint32(source.size()), m_session.currentUser().User_id,
-                              remark),
+                checkInHeader(folderId, docId, qint32(crc), qint32(source.size()),
+                              m_session.currentUser().User_id, remark),
                 source.size(), sendCompressed(source), progress);
             if (!done)
                 why = m_session.admin().ErrorMessage();
@@ -468,8 +475,8 @@ bool DocumentTransfer::checkIn(qint32 folderId, qint32 docId, const QString& fil
     return done;
 }
 
-QString DocumentTransfer::copyOut(qint32 folderId, qint32 docId, const QString& docName, const QString& destination,
-                                  bool forPreview, QString* error)
+QString DocumentTransfer::copyOut(qint32 folderId, qint32 docId, const QString& docName,
+                                  const QString& destination, bool forPreview, QString* error)
 {
     const auto failed = [error](const QString& why) {
         if (error)
@@ -477,7 +484,8 @@ QString DocumentTransfer::copyOut(qint32 folderId, qint32 docId, const QString& 
         return QString();
     };
     if (destination.trimmed().isEmpty())
-        return failed(BiStr(u"يجب أن يتم تحديد مسار إخراج المستند."_s, u"You must specify the destination path."_s));
+        return failed(
+            BiStr(u"يجب أن يتم تحديد مسار إخراج المستند."_s, u"You must specify the destination path."_s));
     if (!QDir().mkpath(destination))
         return failed(BiStr(u"لم يمكن إنشاء المسار المحدد."_s, u"Can't create the specified directories."_s));
     const QDir folder(destination);
@@ -490,7 +498,8 @@ QString DocumentTransfer::copyOut(qint32 folderId, qint32 docId, const QString& 
     qint32 index = -1;
     bool copied = false;
     try {
-        copied = copyOut(forPreview, folderId, docId, m_session.currentUser().User_id, checkPath, index, file, true);
+        copied = copyOut(forPreview, folderId, docId, m_session.currentUser().User_id, checkPath, index, file,
+                         true);
     } catch (const TransferError& e) {
         file.cancelWriting();
         if (index >= 0)

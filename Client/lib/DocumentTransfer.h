@@ -46,8 +46,8 @@ public:
                     QIODevice& pFileData, const QString& pRemark, const Progress& pCallBack = {});
     // Writes the stored container to out. False when the server hands out no file; otherwise the
     // server keeps it open under FIndex until FreeFileList.
-    bool DocCopyOut(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath, qint32& FIndex,
-                    QIODevice& out);
+    bool DocCopyOut(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,
+                    qint32& FIndex, QIODevice& out);
     bool DocCopyOutForPreview(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,
                               qint32& FIndex, QIODevice& out);
 
@@ -63,8 +63,8 @@ public:
     // folder holding it is named), the name the archive's naming rule gives, then the file.
     Added addFile(qint32 folderId, const QString& filePath, const Progress& progress = {});
     // Checks a file in as the document's next version. False with the reason.
-    bool checkIn(qint32 folderId, qint32 docId, const QString& filePath, const QString& remark, QString* error,
-                 const Progress& progress = {});
+    bool checkIn(qint32 folderId, qint32 docId, const QString& filePath, const QString& remark,
+                 QString* error, const Progress& progress = {});
     // Copies the current version out (checking it out, or for a preview) into the folder
     // destination, created when missing, under the document's name made a safe file name; the
     // server's copy is released afterwards. The path written, or empty with the reason. An existing
@@ -73,8 +73,8 @@ public:
                     bool forPreview, QString* error);
 
 private:
-    bool copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,
-                 qint32& FIndex, QIODevice& out, bool expand);
+    bool copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID,
+                 const QString& CheckPath, qint32& FIndex, QIODevice& out, bool expand);
 
     ClientSession& m_session;
 };

@@ -51,7 +51,8 @@ void commitAll(Tx11AdoConnection& connection, const std::function<void()>& work)
         throw DbError(connection.ErrorMessage());
 }
 
-qint32 nextId(Tx11AdoConnection& connection, const QString& table, const QString& field, const BoundSql& criteria = {})
+qint32 nextId(Tx11AdoConnection& connection, const QString& table, const QString& field,
+              const BoundSql& criteria = {})
 {
     const QVariant next = connection.GetNextID(table, field, criteria);
     if (!next.isValid())
@@ -59,8 +60,8 @@ qint32 nextId(Tx11AdoConnection& connection, const QString& table, const QString
     return next.toInt();
 }
 
-void writeLog(Tx11AdoConnection& connection, qint32 user, const LogOperation& operation, const QString& subject,
-              const QDateTime& now)
+void writeLog(Tx11AdoConnection& connection, qint32 user, const LogOperation& operation,
+              const QString& subject, const QDateTime& now)
 {
     if (!WriteLogRow(connection, user, operation, subject, now))
         throw DbError(connection.ErrorMessage());
@@ -117,14 +118,16 @@ qint32 fileType(Tx11AdoConnection& connection, const QString& docName)
     if (extension.contains(u'/') || extension.contains(u'\\'))
         extension.clear();
     const DbResult r = connection.query(
-        u"SELECT Type_id FROM File_Type WHERE vx_fold(File_ext) = vx_fold(?) ORDER BY Type_id"_s, {extension});
+        u"SELECT Type_id FROM File_Type WHERE vx_fold(File_ext) = vx_fold(?) ORDER BY Type_id"_s,
+        {extension});
     return r.rows.empty() ? 0 : r.rows.front().value(0).toInt();
 }
 
 // Writes the incoming chunks to the file and stores it under its name; the progress of every chunk
 // but the first is reported. A sender that goes away leaves nothing behind (the file's owner
 // removes it).
-void receive(IncomingFile& file, TdocAdmin::IncomingChunks& source, const TdocAdmin::ProgressCallback& progress)
+void receive(IncomingFile& file, TdocAdmin::IncomingChunks& source,
+             const TdocAdmin::ProgressCallback& progress)
 {
     file.open();
     std::string chunk;
@@ -167,11 +170,11 @@ bool TdocAdmin::DocExists(qint32 pDoc_CRC, QString& FileName, qint32& pDoc_id, Q
 {
     return guarded<bool>(false, [&] {
         const TSetupDataRec setup = LoadSetupData(m_connection, m_environment.programFolder);
-        const DbResult found = m_connection.query(
-            u"SELECT Doc_Ver.Doc_id, Doc_Store.Folder_id FROM Doc_Ver "
-            u"LEFT JOIN Doc_Store ON Doc_Store.Doc_id = Doc_Ver.Doc_id "
-            u"WHERE Doc_Ver.Doc_CRC = ? ORDER BY Doc_Ver.Doc_id LIMIT 1"_s,
-            {pDoc_CRC});
+        const DbResult found =
+            m_connection.query(u"SELECT Doc_Ver.Doc_id, Doc_Store.Folder_id FROM Doc_Ver "
+                               u"LEFT JOIN Doc_Store ON Doc_Store.Doc_id = Doc_Ver.Doc_id "
+                               u"WHERE Doc_Ver.Doc_CRC = ? ORDER BY Doc_Ver.Doc_id LIMIT 1"_s,
+                               {pDoc_CRC});
         pDoc_id = found.rows.empty() ? 0 : found.rows.front().value(0).toInt();
         if (pDoc_id > 0) {
             pPath = FolderFullPath(found.rows.front().value(1).toInt(), u"\\"_s);
@@ -182,8 +185,8 @@ bool TdocAdmin::DocExists(qint32 pDoc_CRC, QString& FileName, qint32& pDoc_id, Q
     });
 }
 
-qint32 TdocAdmin::DocAddNew(const QString& pDocName, const QString& pDocPath, qint32 pFolder_id, qint32 pDocSize,
-                            qint32 pDocCRC, qint32 pUser_ID, IncomingChunks& pFileData,
+qint32 TdocAdmin::DocAddNew(const QString& pDocName, const QString& pDocPath, qint32 pFolder_id,
+                            qint32 pDocSize, qint32 pDocCRC, qint32 pUser_ID, IncomingChunks& pFileData,
                             const ProgressCallback& pCallBack)
 {
     return guarded<qint32>(0, [&] {
@@ -202,15 +205,17 @@ qint32 TdocAdmin::DocAddNew(const QString& pDocName, const QString& pDocPath, qi
             const DbResult folder =
                 m_connection.query(u"SELECT Class_ID FROM Folders WHERE Folder_id = ?"_s, {pFolder_id});
             const qint32 classId = folder.rows.empty() ? 0 : folder.rows.front().value(0).toInt();
-            m_connection.query(u"INSERT INTO Doc_Store (Doc_id, Doc_type, Doc_name, Folder_id, Doc_path, User_id, "
-                               u"Class_ID, Parent_Class_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                               {id, type, pDocName, pFolder_id, pDocPath, pUser_ID, classId, classId});
-            m_connection.query(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
-                               u"Doc_CRC, User_id, Time_In) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?)"_s,
-                               {pFolder_id, id, dateOf(now), file.storedName(), pDocSize, pDocCRC, pUser_ID,
-                                timeOf(now)});
             m_connection.query(
-                u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) + 1 WHERE Folder_id = ?"_s, {pFolder_id});
+                u"INSERT INTO Doc_Store (Doc_id, Doc_type, Doc_name, Folder_id, Doc_path, User_id, "
+                u"Class_ID, Parent_Class_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                {id, type, pDocName, pFolder_id, pDocPath, pUser_ID, classId, classId});
+            m_connection.query(
+                u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
+                u"Doc_CRC, User_id, Time_In) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?)"_s,
+                {pFolder_id, id, dateOf(now), file.storedName(), pDocSize, pDocCRC, pUser_ID, timeOf(now)});
+            m_connection.query(
+                u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) + 1 WHERE Folder_id = ?"_s,
+                {pFolder_id});
             writeLog(m_connection, pUser_ID, LogOp::DocAddNew, pDocName, now);
         });
         file.keep();
@@ -219,8 +224,9 @@ qint32 TdocAdmin::DocAddNew(const QString& pDocName, const QString& pDocPath, qi
     });
 }
 
-bool TdocAdmin::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qint32 pDocSize, qint32 pUser_ID,
-                           IncomingChunks& pFileData, const QString& pRemark, const ProgressCallback& pCallBack)
+bool TdocAdmin::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qint32 pDocSize,
+                           qint32 pUser_ID, IncomingChunks& pFileData, const QString& pRemark,
+                           const ProgressCallback& pCallBack)
 {
     return guarded<bool>(false, [&] {
         if (!docPermissions(pUser_ID, pFolder_id, pDoc_id).CanCheck)
@@ -228,8 +234,8 @@ bool TdocAdmin::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qi
         requireDocumentIn(m_connection, pDoc_id, pFolder_id);
         // Any earlier version with this content, not only the current one.
         const auto unchanged = [&] {
-            const DbResult r = m_connection.query(u"SELECT COUNT(*) FROM Doc_Ver WHERE Doc_id = ? AND Doc_CRC = ?"_s,
-                                                  {pDoc_id, pDocCRC});
+            const DbResult r = m_connection.query(
+                u"SELECT COUNT(*) FROM Doc_Ver WHERE Doc_id = ? AND Doc_CRC = ?"_s, {pDoc_id, pDocCRC});
             return r.rows.front().value(0).toLongLong() > 0;
         };
         if (unchanged())
@@ -241,13 +247,16 @@ bool TdocAdmin::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qi
         commitAll(m_connection, [&] {
             if (unchanged()) // another session checked the same content in meanwhile
                 throw DbError(kNoChange);
-            const qint32 version = nextId(m_connection, u"Doc_Ver"_s, u"Doc_ver"_s, Where(u"Doc_id = ?"_s, {pDoc_id}));
-            m_connection.query(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
-                               u"Doc_CRC, User_id, Remarks, Time_In) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                               {pFolder_id, pDoc_id, version, dateOf(now), file.storedName(), pDocSize, pDocCRC,
-                                pUser_ID, pRemark, timeOf(now)});
-            m_connection.query(u"UPDATE Doc_Store SET Status_id = 0, Status_date = ?, Doc_ver = ? WHERE Doc_id = ?"_s,
-                               {dateOf(now), version, pDoc_id});
+            const qint32 version =
+                nextId(m_connection, u"Doc_Ver"_s, u"Doc_ver"_s, Where(u"Doc_id = ?"_s, {pDoc_id}));
+            m_connection.query(
+                u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
+                u"Doc_CRC, User_id, Remarks, Time_In) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                {pFolder_id, pDoc_id, version, dateOf(now), file.storedName(), pDocSize, pDocCRC, pUser_ID,
+                 pRemark, timeOf(now)});
+            m_connection.query(
+                u"UPDATE Doc_Store SET Status_id = 0, Status_date = ?, Doc_ver = ? WHERE Doc_id = ?"_s,
+                {dateOf(now), version, pDoc_id});
             writeLog(m_connection, pUser_ID, LogOp::DocCheckIn, QString::number(pDoc_id), now);
         });
         file.keep();
@@ -262,8 +271,8 @@ QFile* TdocAdmin::DocCopyOut(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID,
     return copyOut(false, pFolder_id, pDoc_id, pUser_ID, CheckPath, FIndex);
 }
 
-QFile* TdocAdmin::DocCopyOutForPreview(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,
-                                       qint32& FIndex)
+QFile* TdocAdmin::DocCopyOutForPreview(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID,
+                                       const QString& CheckPath, qint32& FIndex)
 {
     return copyOut(true, pFolder_id, pDoc_id, pUser_ID, CheckPath, FIndex);
 }
@@ -352,20 +361,25 @@ bool TdocAdmin::DocMove(qint32 pDoc_id, qint32 POldFolder_ID, qint32 PNewFolder_
         const QDateTime now = QDateTime::currentDateTime();
         try {
             commitAll(m_connection, [&] {
-                m_connection.query(u"UPDATE Doc_Store SET Folder_id = ? WHERE Doc_id = ?"_s, {PNewFolder_Id, pDoc_id});
-                m_connection.query(u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) + 1 WHERE Folder_id = ?"_s,
-                                   {PNewFolder_Id});
-                m_connection.query(u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) - 1 WHERE Folder_id = ?"_s,
-                                   {POldFolder_ID});
+                m_connection.query(u"UPDATE Doc_Store SET Folder_id = ? WHERE Doc_id = ?"_s,
+                                   {PNewFolder_Id, pDoc_id});
+                m_connection.query(
+                    u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) + 1 WHERE Folder_id = ?"_s,
+                    {PNewFolder_Id});
+                m_connection.query(
+                    u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) - 1 WHERE Folder_id = ?"_s,
+                    {POldFolder_ID});
                 if (!m_foldDocSec.ChangeDocParentIDPerm(pUser_ID, POldFolder_ID, PNewFolder_Id, pDoc_id))
                     throw DbError(m_foldDocSec.ErrorMsg());
                 const qint32 version =
                     nextId(m_connection, u"Doc_Ver"_s, u"Doc_ver"_s, Where(u"Doc_id = ?"_s, {pDoc_id}));
-                m_connection.query(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
-                                   u"Doc_CRC, Remarks, User_id, Time_In) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                                   {PNewFolder_Id, pDoc_id, version, dateOf(now), current.fileName, current.size,
-                                    current.crc, u"Doc Move"_s, pUser_ID, timeOf(now)});
-                m_connection.query(u"UPDATE Doc_Store SET Doc_ver = ? WHERE Doc_id = ?"_s, {version, pDoc_id});
+                m_connection.query(
+                    u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
+                    u"Doc_CRC, Remarks, User_id, Time_In) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                    {PNewFolder_Id, pDoc_id, version, dateOf(now), current.fileName, current.size,
+                     current.crc, u"Doc Move"_s, pUser_ID, timeOf(now)});
+                m_connection.query(u"UPDATE Doc_Store SET Doc_ver = ? WHERE Doc_id = ?"_s,
+                                   {version, pDoc_id});
                 writeLog(m_connection, pUser_ID, LogOp::DocMove, QString::number(pDoc_id), now);
             });
         } catch (...) {
@@ -390,9 +404,11 @@ bool TdocAdmin::DocLock(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID)
             deny();
         requireDocumentIn(m_connection, pDoc_id, pFolder_id);
         commitAll(m_connection, [&] {
-            m_connection.query(u"UPDATE Doc_Store SET Locked = 1, User_id = ? WHERE Folder_id = ? AND Doc_id = ?"_s,
-                               {pUser_ID, pFolder_id, pDoc_id});
-            writeLog(m_connection, pUser_ID, LogOp::DocLock, QString::number(pDoc_id), QDateTime::currentDateTime());
+            m_connection.query(
+                u"UPDATE Doc_Store SET Locked = 1, User_id = ? WHERE Folder_id = ? AND Doc_id = ?"_s,
+                {pUser_ID, pFolder_id, pDoc_id});
+            writeLog(m_connection, pUser_ID, LogOp::DocLock, QString::number(pDoc_id),
+                     QDateTime::currentDateTime());
         });
         return true;
     });
@@ -406,7 +422,8 @@ bool TdocAdmin::DocUnLock(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID)
         requireDocumentIn(m_connection, pDoc_id, pFolder_id);
         commitAll(m_connection, [&] {
             m_connection.query(u"UPDATE Doc_Store SET Locked = 0, User_id = 0 WHERE Doc_id = ?"_s, {pDoc_id});
-            writeLog(m_connection, pUser_ID, LogOp::DocUnLock, QString::number(pDoc_id), QDateTime::currentDateTime());
+            writeLog(m_connection, pUser_ID, LogOp::DocUnLock, QString::number(pDoc_id),
+                     QDateTime::currentDateTime());
         });
         return true;
     });
@@ -434,7 +451,8 @@ bool TdocAdmin::DocDelete(qint32 pDoc_id, qint32 pFolder_id, qint32 pUser_ID)
                 names.insert(row.value(0).toString());
             if (row.value(1).isValid()) {
                 try {
-                    directories.insert(DocumentStorage::folderDirectory(storagePath, row.value(2).toString()));
+                    directories.insert(
+                        DocumentStorage::folderDirectory(storagePath, row.value(2).toString()));
                 } catch (const StorageError&) {
                     // a folder row naming no usable sub-folder holds no file of ours
                 }
@@ -449,11 +467,13 @@ bool TdocAdmin::DocDelete(qint32 pDoc_id, qint32 pFolder_id, qint32 pUser_ID)
             m_connection.query(u"DELETE FROM Doc_RelationShips WHERE Doc_id = ? OR Rel_Doc_ID = ?"_s,
                                {pDoc_id, pDoc_id});
             m_connection.query(u"DELETE FROM Doc_Store WHERE Doc_id = ?"_s, {pDoc_id});
-            m_connection.query(u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) - 1 WHERE Folder_id = ?"_s,
-                               {pFolder_id});
+            m_connection.query(
+                u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) - 1 WHERE Folder_id = ?"_s,
+                {pFolder_id});
             if (!m_foldDocSec.DelUserDocPermAfetrDeleteDoc(pUser_ID, pFolder_id, pDoc_id))
                 throw DbError(m_foldDocSec.ErrorMsg());
-            writeLog(m_connection, pUser_ID, LogOp::DocDelete, QString::number(pDoc_id), QDateTime::currentDateTime());
+            writeLog(m_connection, pUser_ID, LogOp::DocDelete, QString::number(pDoc_id),
+                     QDateTime::currentDateTime());
         });
         // The rows are gone; a file that cannot be removed now is only a stray that `check` finds.
         for (const QString& directory : directories) {

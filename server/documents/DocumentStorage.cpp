@@ -46,7 +46,8 @@ QString folderDirectory(const QString& storagePath, const QString& map)
     if (map.isEmpty())
         return root;
     // Map is made by the server, but a row is data: it must not lead out of the storage path.
-    if (map.contains(u'/') || map.contains(u'\\') || map.contains(QChar(0)) || map == u"."_s || map == u".."_s)
+    if (map.contains(u'/') || map.contains(u'\\') || map.contains(QChar(0)) || map == u"."_s ||
+        map == u".."_s)
         throw StorageError(u"The storage sub-folder name \"%1\" is not valid."_s.arg(map));
     return root + u'/' + map;
 }
@@ -118,13 +119,15 @@ void moveFile(const QString& from, const QString& to)
         IncomingFile copy(QFileInfo(to).absolutePath(), QFileInfo(to).fileName());
         QFile source(from);
         if (!source.open(QIODevice::ReadOnly))
-            throw StorageError(u"Cannot read %1: %2"_s.arg(QDir::toNativeSeparators(from), source.errorString()));
+            throw StorageError(
+                u"Cannot read %1: %2"_s.arg(QDir::toNativeSeparators(from), source.errorString()));
         copy.open();
         QByteArray buffer(1 << 16, Qt::Uninitialized);
         for (qint64 n; (n = source.read(buffer.data(), buffer.size())) > 0;)
             copy.write(buffer.constData(), n);
         if (!source.atEnd())
-            throw StorageError(u"Cannot read %1: %2"_s.arg(QDir::toNativeSeparators(from), source.errorString()));
+            throw StorageError(
+                u"Cannot read %1: %2"_s.arg(QDir::toNativeSeparators(from), source.errorString()));
         copy.commit();
         copy.keep();
         ::unlink(native(from).constData());
@@ -137,8 +140,7 @@ void moveFile(const QString& from, const QString& to)
 
 IncomingFile::IncomingFile(QString directory, QString storedName)
     : m_directory(std::move(directory)), m_storedName(std::move(storedName))
-{
-}
+{}
 
 IncomingFile::~IncomingFile()
 {

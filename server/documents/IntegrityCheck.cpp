@@ -141,8 +141,8 @@ IntegritySummary IntegrityCheck::run(const IntegrityOptions& options,
                 const QString elsewhere = folderDirectories.value(other->folderId) + u'/' + latest.fileName;
                 if (other->folderId != latest.folderId && folderDirectories.contains(other->folderId) &&
                     QFileInfo(elsewhere).isFile()) {
-                    f.detail = u"the file lies in folder %1 instead: %2"_s.arg(other->folderId).arg(
-                        QDir::toNativeSeparators(elsewhere));
+                    f.detail = u"the file lies in folder %1 instead: %2"_s.arg(other->folderId)
+                                   .arg(QDir::toNativeSeparators(elsewhere));
                     break;
                 }
             }
@@ -181,15 +181,17 @@ IntegritySummary IntegrityCheck::run(const IntegrityOptions& options,
     // Documents a page at a time, each with all its versions, so memory stays small.
     for (qint64 after = std::numeric_limits<qint32>::min();;) {
         const DbResult ids = m_connection.query(
-            u"SELECT DISTINCT Doc_id FROM Doc_Ver WHERE Doc_id > ? ORDER BY Doc_id LIMIT %1"_s.arg(kDocumentsPerPage),
+            u"SELECT DISTINCT Doc_id FROM Doc_Ver WHERE Doc_id > ? ORDER BY Doc_id LIMIT %1"_s.arg(
+                kDocumentsPerPage),
             {after});
         if (ids.rows.empty())
             break;
         const qint64 last = ids.rows.back().value(0).toLongLong();
-        const DbResult page = m_connection.query(u"SELECT Doc_id, Doc_ver, Folder_ID, Doc_map, Doc_size, Doc_CRC "
-                                                 u"FROM Doc_Ver WHERE Doc_id > ? AND Doc_id <= ? "
-                                                 u"ORDER BY Doc_id, Doc_ver"_s,
-                                                 {after, last});
+        const DbResult page =
+            m_connection.query(u"SELECT Doc_id, Doc_ver, Folder_ID, Doc_map, Doc_size, Doc_CRC "
+                               u"FROM Doc_Ver WHERE Doc_id > ? AND Doc_id <= ? "
+                               u"ORDER BY Doc_id, Doc_ver"_s,
+                               {after, last});
         after = last;
         std::vector<VersionRow> rows;
         rows.reserve(page.rows.size());
@@ -211,8 +213,9 @@ IntegritySummary IntegrityCheck::run(const IntegrityOptions& options,
                 f.docId = row.docId;
                 f.version = row.version;
                 f.folderId = row.folderId;
-                f.detail = row.fileName.isEmpty() ? u"the row names no file"_s
-                                                  : u"the row names \"%1\", which is no stored file name"_s.arg(row.fileName);
+                f.detail = row.fileName.isEmpty()
+                               ? u"the row names no file"_s
+                               : u"the row names \"%1\", which is no stored file name"_s.arg(row.fileName);
                 found(f);
             }
             for (const auto& [name, versions] : byFile)
@@ -224,10 +227,12 @@ IntegritySummary IntegrityCheck::run(const IntegrityOptions& options,
     // Files in the storage path itself (the root folder's) and one level below (every folder's).
     const QDateTime youngest = QDateTime::currentDateTimeUtc().addSecs(-options.strayMinimumAge.count());
     QStringList directories{root};
-    for (const QFileInfo& sub : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+    for (const QFileInfo& sub :
+         QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
         directories.append(sub.absoluteFilePath());
     for (const QString& directory : directories) {
-        const QFileInfoList files = QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        const QFileInfoList files =
+            QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         for (const QFileInfo& file : files) {
             const QString name = file.fileName();
             if (DocumentStorage::isStoredFileName(name) && named.contains(nameKey(name)))
@@ -242,7 +247,8 @@ IntegritySummary IntegrityCheck::run(const IntegrityOptions& options,
                 if (!DocumentStorage::isStoredFileName(name) && !DocumentStorage::isPartialFileName(name))
                     f.detail = u"left alone: not a name the archive makes"_s;
                 else if (file.lastModified().toUTC() > youngest)
-                    f.detail = u"left alone: written less than %1 s ago"_s.arg(options.strayMinimumAge.count());
+                    f.detail =
+                        u"left alone: written less than %1 s ago"_s.arg(options.strayMinimumAge.count());
                 else if (!DocumentStorage::removeFile(f.path, &error))
                     f.detail = error;
                 else

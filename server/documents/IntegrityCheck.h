@@ -63,7 +63,8 @@ public:
 
     // Calls report for every finding as it is found. Throws DbError or StorageError when the
     // archive cannot be read at all (no storage path, a failing query).
-    IntegritySummary run(const IntegrityOptions& options, const std::function<void(const IntegrityFinding&)>& report);
+    IntegritySummary run(const IntegrityOptions& options,
+                         const std::function<void(const IntegrityFinding&)>& report);
 
 private:
     Tx11AdoConnection& m_connection;

@@ -23,8 +23,7 @@ class MemoryChunks final : public TdocAdmin::IncomingChunks
 public:
     explicit MemoryChunks(QByteArray data, qsizetype chunkSize = 16, int breakAfter = -1)
         : m_data(std::move(data)), m_chunkSize(chunkSize), m_breakAfter(breakAfter)
-    {
-    }
+    {}
 
     Next next(std::string& chunk) override
     {
@@ -84,8 +83,8 @@ protected:
     qint32 add(qint32 folder, const QString& name, const QByteArray& plain, qint32 user = kAdmin)
     {
         MemoryChunks chunks(pack(plain));
-        const qint32 id = admin().DocAddNew(name, u"/home/user/"_s, folder, qint32(plain.size()), crcOf(plain), user,
-                                            chunks, {});
+        const qint32 id = admin().DocAddNew(name, u"/home/user/"_s, folder, qint32(plain.size()),
+                                            crcOf(plain), user, chunks, {});
         EXPECT_GT(id, 0) << admin().ErrorMessage().toStdString();
         return id;
     }
@@ -93,7 +92,8 @@ protected:
     bool checkIn(qint32 folder, qint32 doc, const QByteArray& plain, qint32 user = kAdmin)
     {
         MemoryChunks chunks(pack(plain));
-        return admin().DocCheckIn(folder, doc, crcOf(plain), qint32(plain.size()), user, chunks, u"new"_s, {});
+        return admin().DocCheckIn(folder, doc, crcOf(plain), qint32(plain.size()), user, chunks, u"new"_s,
+                                  {});
     }
 
     QString directoryOf(qint32 folder)
@@ -104,7 +104,8 @@ protected:
 
     QString fileOf(qint32 doc, qint32 version)
     {
-        return value(u"SELECT Doc_map FROM Doc_Ver WHERE Doc_id = ? AND Doc_ver = ?"_s, {doc, version}).toString();
+        return value(u"SELECT Doc_map FROM Doc_Ver WHERE Doc_id = ? AND Doc_ver = ?"_s, {doc, version})
+            .toString();
     }
 
     // Every file under the storage path, relative to it.
@@ -169,12 +170,13 @@ TEST_P(Documents, AddNewStoresTheContainerAndItsRows)
         expected.append(std::min<qint64>(10, container.size() - at));
     EXPECT_EQ(progress, expected);
 
-    const DbResult doc = conn().query(u"SELECT Doc_type, Doc_name, Folder_id, Doc_path, User_id, Status_id, Doc_ver "
-                                      u"FROM Doc_Store WHERE Doc_id = 1"_s);
+    const DbResult doc =
+        conn().query(u"SELECT Doc_type, Doc_name, Folder_id, Doc_path, User_id, Status_id, Doc_ver "
+                     u"FROM Doc_Store WHERE Doc_id = 1"_s);
     ASSERT_EQ(doc.rows.size(), 1u);
     EXPECT_EQ(doc.rows[0], (QVariantList{8, u"scan.PDF"_s, 1, u"C:\\Scans\\"_s, 2, 0, 0}));
-    const DbResult ver =
-        conn().query(u"SELECT Folder_ID, Doc_ver, Doc_size, Doc_CRC, User_id FROM Doc_Ver WHERE Doc_id = 1"_s);
+    const DbResult ver = conn().query(
+        u"SELECT Folder_ID, Doc_ver, Doc_size, Doc_CRC, User_id FROM Doc_Ver WHERE Doc_id = 1"_s);
     EXPECT_EQ(ver.rows, (std::vector<QVariantList>{{1, 0, 15, 1234, 2}}));
     EXPECT_EQ(value(u"SELECT Doc_count FROM Folders WHERE Folder_id = 1"_s).toInt(), 1);
     EXPECT_EQ(docLogRows(1, u"New Doc :scan.PDF"_s), 1);
@@ -188,9 +190,9 @@ TEST_P(Documents, AddNewNamesAndFileTypes)
         QString name;
         qint32 type; // -1: refused
     } cases[] = {
-        {u"report.pdf"_s, 8},   {u"REPORT.Pdf"_s, 8},   {u"photo.JpG"_s, 18},       {u"no extension"_s, 0},
-        {u"odd.xyz"_s, 0},      {u"a.b\\c"_s, 0},       {longest, 0},               {longest + u'x', -1},
-        {u"notes.txt.doc"_s, 7},
+        {u"report.pdf"_s, 8},   {u"REPORT.Pdf"_s, 8}, {u"photo.JpG"_s, 18},
+        {u"no extension"_s, 0}, {u"odd.xyz"_s, 0},    {u"a.b\\c"_s, 0},
+        {longest, 0},           {longest + u'x', -1}, {u"notes.txt.doc"_s, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.left(40).toStdString());
@@ -256,9 +258,11 @@ TEST_P(Documents, CheckInAddsVersionsButNeverKnownContent)
     const qint32 id = add(kRoot, u"contract.doc"_s, "first");
     exec(u"UPDATE Doc_Store SET Status_id = 1, User_id = 3 WHERE Doc_id = ?"_s, {id});
     ASSERT_TRUE(checkIn(kRoot, id, "second")) << admin().ErrorMessage().toStdString();
-    EXPECT_EQ(conn().query(u"SELECT Status_id, Doc_ver, User_id FROM Doc_Store WHERE Doc_id = ?"_s, {id}).rows,
-              (std::vector<QVariantList>{{0, 1, 3}})); // check-in leaves the holder
-    EXPECT_EQ(value(u"SELECT Remarks FROM Doc_Ver WHERE Doc_id = ? AND Doc_ver = 1"_s, {id}).toString(), u"new"_s);
+    EXPECT_EQ(
+        conn().query(u"SELECT Status_id, Doc_ver, User_id FROM Doc_Store WHERE Doc_id = ?"_s, {id}).rows,
+        (std::vector<QVariantList>{{0, 1, 3}})); // check-in leaves the holder
+    EXPECT_EQ(value(u"SELECT Remarks FROM Doc_Ver WHERE Doc_id = ? AND Doc_ver = 1"_s, {id}).toString(),
+              u"new"_s);
     EXPECT_NE(fileOf(id, 1), fileOf(id, 0));
     EXPECT_EQ(storedFiles().size(), 2); // the earlier version's file stays
     EXPECT_EQ(docLogRows(8, u"Check in Doc Id:%1"_s.arg(id)), 1);
@@ -285,8 +289,9 @@ TEST_P(Documents, CopyOutHandsOutTheCurrentVersionUntilFreed)
     QFile* out = admin().DocCopyOut(0, id, kAdmin, u"/home/me/"_s, first); // folder 0: the document's own
     ASSERT_NE(out, nullptr) << admin().ErrorMessage().toStdString();
     EXPECT_EQ(out->readAll(), current);
-    EXPECT_EQ(conn().query(u"SELECT Status_id, User_id, Doc_path FROM Doc_Store WHERE Doc_id = ?"_s, {id}).rows,
-              (std::vector<QVariantList>{{1, 2, u"/home/me/"_s}}));
+    EXPECT_EQ(
+        conn().query(u"SELECT Status_id, User_id, Doc_path FROM Doc_Store WHERE Doc_id = ?"_s, {id}).rows,
+        (std::vector<QVariantList>{{1, 2, u"/home/me/"_s}}));
     EXPECT_EQ(docLogRows(8, u"Copy out  Doc ID:%1"_s.arg(id)), 1);
 
     exec(u"UPDATE Doc_Store SET Status_id = 0, Doc_path = 'kept' WHERE Doc_id = ?"_s, {id});
@@ -332,9 +337,12 @@ TEST_P(Documents, MoveTakesTheCurrentFileAndAddsAMoveVersion)
     EXPECT_EQ(moved.rows, (std::vector<QVariantList>{{to, fileOf(id, 1), u"Doc Move"_s}}));
     EXPECT_EQ(value(u"SELECT Doc_ver FROM Doc_Store WHERE Doc_id = ?"_s, {id}).toInt(), 2);
     EXPECT_EQ(value(u"SELECT Folder_id FROM Doc_Store WHERE Doc_id = ?"_s, {id}).toInt(), to);
-    EXPECT_EQ(conn().query(u"SELECT Folder_id, Doc_count FROM Folders WHERE Folder_id IN (?, ?) ORDER BY Folder_id"_s,
-                           {from, to}).rows,
-              (std::vector<QVariantList>{{from, 0}, {to, 1}}));
+    EXPECT_EQ(
+        conn()
+            .query(u"SELECT Folder_id, Doc_count FROM Folders WHERE Folder_id IN (?, ?) ORDER BY Folder_id"_s,
+                   {from, to})
+            .rows,
+        (std::vector<QVariantList>{{from, 0}, {to, 1}}));
     EXPECT_EQ(count(u"SecFolderDoc"_s, u"User_id = 2 AND Doc_ID = ? AND Folder_ID = ?"_s, {id, to}), 1);
     EXPECT_EQ(docLogRows(32, u"Move Doc Doc ID :%1"_s.arg(id)), 1);
 
@@ -343,7 +351,8 @@ TEST_P(Documents, MoveTakesTheCurrentFileAndAddsAMoveVersion)
     EXPECT_FALSE(QFile::exists(directoryOf(from) + u'/' + fileOf(id, 1)));
     EXPECT_TRUE(QFile::exists(directoryOf(from) + u'/' + fileOf(id, 0)));
     qint32 index = -1;
-    EXPECT_NE(admin().DocCopyOutForPreview(to, id, kAdmin, {}, index), nullptr) << admin().ErrorMessage().toStdString();
+    EXPECT_NE(admin().DocCopyOutForPreview(to, id, kAdmin, {}, index), nullptr)
+        << admin().ErrorMessage().toStdString();
 
     // A target that does not exist changes nothing.
     const QString before = snapshot();
@@ -361,14 +370,19 @@ TEST_P(Documents, DeleteRemovesEveryVersionsFileAndEverythingOfTheDocument)
     ASSERT_TRUE(checkIn(b, id, "v2"));
     ASSERT_EQ(storedFiles().size(), 3); // v0 now in B, v2 in B, the other document in A
     exec(u"INSERT INTO Keywords (Keyword, Doc_id, Folder_ID) VALUES ('deed', ?, ?)"_s, {id, b});
-    exec(u"INSERT INTO Doc_RelationShips (Doc_id, Rel_Doc_ID) VALUES (?, ?), (?, ?)"_s, {id, other, other, id});
-    exec(u"INSERT INTO VellumexInfo (Doc_id, Folder_ID, Field_id, Field_data) VALUES (?, ?, 1, 'x')"_s, {id, b});
-    exec(u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID) VALUES (3, ?, ?), (2, ?, ?)"_s, {a, id, b, id});
+    exec(u"INSERT INTO Doc_RelationShips (Doc_id, Rel_Doc_ID) VALUES (?, ?), (?, ?)"_s,
+         {id, other, other, id});
+    exec(u"INSERT INTO VellumexInfo (Doc_id, Folder_ID, Field_id, Field_data) VALUES (?, ?, 1, 'x')"_s,
+         {id, b});
+    exec(u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID) VALUES (3, ?, ?), (2, ?, ?)"_s,
+         {a, id, b, id});
 
     ASSERT_TRUE(admin().DocDelete(id, b, kAdmin)) << admin().ErrorMessage().toStdString();
-    EXPECT_EQ(storedFiles(), QStringList{QDir(m_storage).relativeFilePath(directoryOf(a) + u'/' + fileOf(other, 0))});
+    EXPECT_EQ(storedFiles(),
+              QStringList{QDir(m_storage).relativeFilePath(directoryOf(a) + u'/' + fileOf(other, 0))});
     for (const char16_t* table : {u"Doc_Store", u"Doc_Ver", u"Keywords", u"VellumexInfo"})
-        EXPECT_EQ(count(QString::fromUtf16(table), u"Doc_id = ?"_s, {id}), 0) << QString::fromUtf16(table).toStdString();
+        EXPECT_EQ(count(QString::fromUtf16(table), u"Doc_id = ?"_s, {id}), 0)
+            << QString::fromUtf16(table).toStdString();
     EXPECT_EQ(count(u"Doc_RelationShips"_s), 0);
     EXPECT_EQ(count(u"SecFolderDoc"_s, u"Doc_ID = ?"_s, {id}), 0);
     EXPECT_EQ(value(u"SELECT Doc_count FROM Folders WHERE Folder_id = ?"_s, {b}).toInt(), 0);
@@ -408,14 +422,16 @@ TEST_P(Documents, RefusedOperationsChangeNothing)
         QString error;
     } cases[] = {
         {"check in", [&] { return checkIn(folder, id, "other", kClerk); }, noPermissionText()},
-        {"copy out", [&] { return admin().DocCopyOut(folder, id, kClerk, {}, index) != nullptr; }, noPermissionText()},
+        {"copy out", [&] { return admin().DocCopyOut(folder, id, kClerk, {}, index) != nullptr; },
+         noPermissionText()},
         {"undo", [&] { return admin().DocUndoCheckout(folder, id, kClerk); }, noPermissionText()},
         {"move", [&] { return admin().DocMove(id, folder, elsewhere, kClerk); }, noPermissionText()},
         {"lock", [&] { return admin().DocLock(folder, id, kClerk); }, noPermissionText()},
         {"unlock", [&] { return admin().DocUnLock(folder, id, kClerk); }, noPermissionText()},
         {"delete", [&] { return admin().DocDelete(id, folder, kClerk); }, noPermissionText()},
         {"check in elsewhere", [&] { return checkIn(elsewhere, id, "other", kClerk); }, notThere},
-        {"copy out elsewhere", [&] { return admin().DocCopyOut(elsewhere, id, kClerk, {}, index) != nullptr; }, notThere},
+        {"copy out elsewhere",
+         [&] { return admin().DocCopyOut(elsewhere, id, kClerk, {}, index) != nullptr; }, notThere},
         {"undo elsewhere", [&] { return admin().DocUndoCheckout(elsewhere, id, kClerk); }, notThere},
         {"move from elsewhere", [&] { return admin().DocMove(id, elsewhere, kRoot, kClerk); }, notThere},
         {"lock elsewhere", [&] { return admin().DocLock(elsewhere, id, kClerk); }, notThere},
@@ -465,11 +481,14 @@ TEST_P(Documents, CheckReportsMissingDamagedAndStrayFiles)
     const qint32 moved = add(a, u"moved.txt"_s, "moved");
     const qint32 wrongCrc = add(kRoot, u"crc.txt"_s, "crc");
     ASSERT_TRUE(admin().DocMove(moved, a, b, kAdmin)); // its first row names A, its file lies in B
-    exec(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Doc_size, User_id) VALUES (?, 50, 0, 10, 2)"_s, {a});
+    exec(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Doc_size, User_id) VALUES (?, 50, 0, 10, 2)"_s,
+         {a});
 
     IntegrityCheck check(conn());
     std::vector<IntegrityFinding> findings;
-    const auto collect = [&](const IntegrityFinding& f) { findings.push_back(f); };
+    const auto collect = [&](const IntegrityFinding& f) {
+        findings.push_back(f);
+    };
     IntegritySummary summary = check.run({}, collect);
     ASSERT_EQ(findings.size(), 1u); // only the row that names no file
     EXPECT_EQ(findings[0].docId, 50);

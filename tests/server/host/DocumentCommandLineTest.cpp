@@ -32,8 +32,9 @@ protected:
         m_env.insert(u"VX_ADMIN_PW"_s, u"s3cret!"_s);
         m_env.insert(u"VELLUMEX_PASSWORD"_s, u"s3cret!"_s);
         m_config = m_dir.filePath(u"server.ini"_s);
-        const Finished init = server({u"init"_s, u"--name"_s, u"Docs"_s, u"--storage"_s, storage(), u"--group"_s,
-                                      u"Admins"_s, u"--user"_s, u"admin"_s, u"--password-env"_s, u"VX_ADMIN_PW"_s});
+        const Finished init =
+            server({u"init"_s, u"--name"_s, u"Docs"_s, u"--storage"_s, storage(), u"--group"_s, u"Admins"_s,
+                    u"--user"_s, u"admin"_s, u"--password-env"_s, u"VX_ADMIN_PW"_s});
         ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
     }
 
@@ -53,26 +54,29 @@ protected:
         p.setProcessEnvironment(m_env);
         p.start(program, args);
         p.waitForFinished(120'000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     Finished server(const QStringList& args)
     {
-        return run(QStringLiteral(VELLUMEX_SERVER_BIN), QStringList{args.front(), u"--config"_s, m_config} + args.mid(1));
+        return run(QStringLiteral(VELLUMEX_SERVER_BIN),
+                   QStringList{args.front(), u"--config"_s, m_config} + args.mid(1));
     }
 
     Finished cli(const QStringList& args)
     {
-        return run(QStringLiteral(VELLUMEX_CLI_BIN), QStringList{u"--config"_s, m_dir.filePath(u"client.ini"_s),
-                                                                 u"--port"_s, QString::number(m_port), u"--user"_s,
-                                                                 u"admin"_s} +
-                                                         args);
+        return run(QStringLiteral(VELLUMEX_CLI_BIN),
+                   QStringList{u"--config"_s, m_dir.filePath(u"client.ini"_s), u"--port"_s,
+                               QString::number(m_port), u"--user"_s, u"admin"_s} +
+                       args);
     }
 
     void serve()
     {
         m_serving.setProcessEnvironment(m_env);
-        m_serving.start(QStringLiteral(VELLUMEX_SERVER_BIN), {u"serve"_s, u"--port"_s, u"0"_s, u"--config"_s, m_config});
+        m_serving.start(QStringLiteral(VELLUMEX_SERVER_BIN),
+                        {u"serve"_s, u"--port"_s, u"0"_s, u"--config"_s, m_config});
         QString output;
         while (m_port == 0 && m_serving.waitForReadyRead(30'000)) {
             output += QString::fromUtf8(m_serving.readAllStandardOutput());
@@ -153,7 +157,8 @@ TEST_F(DocumentCommandLine, DocumentsSurviveAKilledServerAndCheckFindsDamage)
     EXPECT_TRUE(QFile::exists(stray)) << "a stray written just now may be an upload in progress";
     QFile old(stray);
     ASSERT_TRUE(old.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 3600), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        old.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 3600), QFileDevice::FileModificationTime));
     old.close();
     check = server({u"check"_s, u"--remove-strays"_s});
     EXPECT_TRUE(check.out.contains(u"stray: "_s + stray + u": removed"_s)) << check.out.toStdString();

@@ -88,7 +88,9 @@ protected:
     QString storedFileOf(qint32 doc, qint32 version)
     {
         return storage() + u'/' +
-               m_direct->DLookup(u"Doc_Ver"_s, u"Doc_map"_s, Where(u"Doc_id = ? AND Doc_ver = ?"_s, {doc, version}))
+               m_direct
+                   ->DLookup(u"Doc_Ver"_s, u"Doc_map"_s,
+                             Where(u"Doc_id = ? AND Doc_ver = ?"_s, {doc, version}))
                    .toString();
     }
 };
@@ -106,9 +108,11 @@ TEST_P(RemoteDocuments, FilesTravelWholeAndComeBackAsTheyWere)
     ASSERT_TRUE(writeFile(source, original));
 
     qint64 reported = 0;
-    const DocumentTransfer::Added added = transfer.addFile(5, source, [&](qint64 bytes) { reported += bytes; });
+    const DocumentTransfer::Added added =
+        transfer.addFile(5, source, [&](qint64 bytes) { reported += bytes; });
     ASSERT_GT(added.docId, 0) << added.error.toStdString();
-    EXPECT_EQ(m_direct->DLookup(u"Doc_Store"_s, u"Doc_type"_s, Where(u"Doc_id = ?"_s, {added.docId})).toInt(), 8);
+    EXPECT_EQ(m_direct->DLookup(u"Doc_Store"_s, u"Doc_type"_s, Where(u"Doc_id = ?"_s, {added.docId})).toInt(),
+              8);
     // The stored file is the container itself; the server reports every chunk it wrote but the
     // first (64 KiB).
     const QString stored = storedFileOf(added.docId, 0);
@@ -122,19 +126,23 @@ TEST_P(RemoteDocuments, FilesTravelWholeAndComeBackAsTheyWere)
     EXPECT_EQ(documents(), 1);
 
     QString error;
-    const QString out = transfer.copyOut(5, added.docId, u"report.pdf"_s, m_dir.filePath(u"out"_s), false, &error);
+    const QString out =
+        transfer.copyOut(5, added.docId, u"report.pdf"_s, m_dir.filePath(u"out"_s), false, &error);
     ASSERT_EQ(out, m_dir.filePath(u"out/report.pdf"_s)) << error.toStdString();
     EXPECT_EQ(readFile(out), original);
-    EXPECT_EQ(m_direct->DLookup(u"Doc_Store"_s, u"Status_id"_s, Where(u"Doc_id = ?"_s, {added.docId})).toInt(), 1);
+    EXPECT_EQ(
+        m_direct->DLookup(u"Doc_Store"_s, u"Status_id"_s, Where(u"Doc_id = ?"_s, {added.docId})).toInt(), 1);
 
     QByteArray edited = original;
     edited.replace(1000, 5, "edits");
     ASSERT_TRUE(writeFile(source, edited));
     ASSERT_TRUE(transfer.checkIn(5, added.docId, source, u"edited"_s, &error)) << error.toStdString();
-    const QString preview = transfer.copyOut(5, added.docId, u"report.pdf"_s, m_dir.filePath(u"preview"_s), true, &error);
+    const QString preview =
+        transfer.copyOut(5, added.docId, u"report.pdf"_s, m_dir.filePath(u"preview"_s), true, &error);
     ASSERT_FALSE(preview.isEmpty()) << error.toStdString();
     EXPECT_EQ(readFile(preview), edited);
-    EXPECT_EQ(m_direct->DLookup(u"Doc_Store"_s, u"Doc_ver"_s, Where(u"Doc_id = ?"_s, {added.docId})).toInt(), 1);
+    EXPECT_EQ(m_direct->DLookup(u"Doc_Store"_s, u"Doc_ver"_s, Where(u"Doc_id = ?"_s, {added.docId})).toInt(),
+              1);
 
     // Two copies open at once; freeing one leaves the other's index valid, and each frees once.
     qint32 first = -1, second = -1;
@@ -152,8 +160,9 @@ TEST_P(RemoteDocuments, FilesTravelWholeAndComeBackAsTheyWere)
 
 TEST_P(RemoteDocuments, RefusedUploadsAreAnsweredAndLeaveNothing)
 {
-    ASSERT_TRUE(m_direct->Exec(u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID, Folder_perm, Doc_perm) "
-                               u"VALUES (3, 6, 0, 1, 2)"_s)); // the clerk may copy out there, not add
+    ASSERT_TRUE(
+        m_direct->Exec(u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID, Folder_perm, Doc_perm) "
+                       u"VALUES (3, 6, 0, 1, 2)"_s)); // the clerk may copy out there, not add
     auto clerk = loginAs(u"clerk"_s, u"clerk-pw"_s);
     DocumentTransfer transfer(*clerk);
     const QString big = m_dir.filePath(u"big.bin"_s);
@@ -202,7 +211,8 @@ TEST_P(RemoteDocuments, ADroppedUploadLeavesNeitherRowsNorFiles)
         context->TryCancel();
         stream->Finish();
     }
-    ASSERT_TRUE(eventually([&] { return storedFiles().isEmpty(); })) << storedFiles().join(u' ').toStdString();
+    ASSERT_TRUE(eventually([&] { return storedFiles().isEmpty(); }))
+        << storedFiles().join(u' ').toStdString();
     EXPECT_EQ(documents(), 0);
     EXPECT_EQ(versions(), 0);
     EXPECT_EQ(documentLogRows(), 0);
