@@ -30,10 +30,10 @@ QString uniqueName()
 
 std::optional<ConnectionParams> TestDatabase::postgresServer()
 {
-    const QString spec = qEnvironmentVariable("VELLUMEX_TEST_PG");
-    if (spec.trimmed().isEmpty())
+    const QString keywords = qEnvironmentVariable("VELLUMEX_TEST_PG");
+    if (keywords.trimmed().isEmpty())
         return std::nullopt;
-    return ConnectionParams::fromKeywords(spec);
+    return ConnectionParams::fromKeywords(keywords);
 }
 
 ConnectionParams TestDatabase::unusedDatabase(DbBackendKind kind, const QString& folder)
