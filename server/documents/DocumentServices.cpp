@@ -45,12 +45,6 @@ qint32 timeOf(const QDateTime& now)
     return now.time().hour() * 100 + now.time().minute();
 }
 
-void commitAll(Tx11AdoConnection& connection, const std::function<void()>& work)
-{
-    if (!connection.Transaction(work))
-        throw DbError(connection.ErrorMessage());
-}
-
 qint32 nextId(Tx11AdoConnection& connection, const QString& table, const QString& field,
               const BoundSql& criteria = {})
 {
@@ -199,7 +193,7 @@ qint32 TdocAdmin::DocAddNew(const QString& pDocName, const QString& pDocPath, qi
 
         const QDateTime now = QDateTime::currentDateTime();
         qint32 id = 0;
-        commitAll(m_connection, [&] {
+        writeAll(m_connection, [&] {
             id = nextId(m_connection, u"Doc_Store"_s, u"Doc_id"_s);
             const qint32 type = fileType(m_connection, pDocName);
             const DbResult folder =
@@ -244,7 +238,7 @@ bool TdocAdmin::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qi
         receive(file, pFileData, pCallBack);
 
         const QDateTime now = QDateTime::currentDateTime();
-        commitAll(m_connection, [&] {
+        writeAll(m_connection, [&] {
             if (unchanged()) // another session checked the same content in meanwhile
                 throw DbError(kNoChange);
             const qint32 version =
@@ -293,7 +287,7 @@ QFile* TdocAdmin::copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_id, qi
                 file->errorString()));
 
         const QDateTime now = QDateTime::currentDateTime();
-        commitAll(m_connection, [&] {
+        writeAll(m_connection, [&] {
             if (forPreview) {
                 writeLog(m_connection, pUser_ID, LogOp::DocCopyOutForPreview, QString::number(pDoc_id), now);
                 return;
@@ -328,7 +322,7 @@ bool TdocAdmin::DocUndoCheckout(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_
             deny();
         requireDocumentIn(m_connection, pDoc_id, pFolder_id);
         const QDateTime now = QDateTime::currentDateTime();
-        commitAll(m_connection, [&] {
+        writeAll(m_connection, [&] {
             m_connection.query(u"UPDATE Doc_Store SET Status_id = 0, Status_date = ? WHERE Doc_id = ?"_s,
                                {dateOf(now), pDoc_id});
             writeLog(m_connection, pUser_ID, LogOp::DocUndoCheckout, QString::number(pDoc_id), now);
@@ -360,7 +354,7 @@ bool TdocAdmin::DocMove(qint32 pDoc_id, qint32 POldFolder_ID, qint32 PNewFolder_
         }
         const QDateTime now = QDateTime::currentDateTime();
         try {
-            commitAll(m_connection, [&] {
+            writeAll(m_connection, [&] {
                 m_connection.query(u"UPDATE Doc_Store SET Folder_id = ? WHERE Doc_id = ?"_s,
                                    {PNewFolder_Id, pDoc_id});
                 m_connection.query(
@@ -403,7 +397,7 @@ bool TdocAdmin::DocLock(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID)
         if (!docPermissions(pUser_ID, pFolder_id, pDoc_id).CanLock)
             deny();
         requireDocumentIn(m_connection, pDoc_id, pFolder_id);
-        commitAll(m_connection, [&] {
+        writeAll(m_connection, [&] {
             m_connection.query(
                 u"UPDATE Doc_Store SET Locked = 1, User_id = ? WHERE Folder_id = ? AND Doc_id = ?"_s,
                 {pUser_ID, pFolder_id, pDoc_id});
@@ -420,7 +414,7 @@ bool TdocAdmin::DocUnLock(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID)
         if (!docPermissions(pUser_ID, pFolder_id, pDoc_id).CanLock)
             deny();
         requireDocumentIn(m_connection, pDoc_id, pFolder_id);
-        commitAll(m_connection, [&] {
+        writeAll(m_connection, [&] {
             m_connection.query(u"UPDATE Doc_Store SET Locked = 0, User_id = 0 WHERE Doc_id = ?"_s, {pDoc_id});
             writeLog(m_connection, pUser_ID, LogOp::DocUnLock, QString::number(pDoc_id),
                      QDateTime::currentDateTime());
@@ -459,7 +453,7 @@ bool TdocAdmin::DocDelete(qint32 pDoc_id, qint32 pFolder_id, qint32 pUser_ID)
             }
         }
 
-        commitAll(m_connection, [&] {
+        writeAll(m_connection, [&] {
             m_connection.query(u"DELETE FROM Doc_Ver WHERE Doc_id = ?"_s, {pDoc_id});
             m_connection.query(u"DELETE FROM VellumexInfo WHERE Doc_id = ?"_s, {pDoc_id});
             // Ids are reused (largest plus one): a later document must not find this one's metadata.

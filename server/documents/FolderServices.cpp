@@ -22,18 +22,6 @@ namespace {
 
 constexpr int kCaptionLength = 64; // Folders.Caption
 
-void writeAll(Tx11AdoConnection& connection, const std::function<void()>& work)
-{
-    if (!connection.Transaction(work))
-        throw DbError(connection.ErrorMessage());
-}
-
-void require(bool granted)
-{
-    if (!granted)
-        throw DbError(TFolderDocSecurity::NoPermissionMessage());
-}
-
 QString noFolder(qint32 id)
 {
     return BiStr(u"لا يوجد مجلد برقم %1."_s, u"There is no folder with the id %1."_s).arg(id);

@@ -23,18 +23,6 @@ constexpr int kKeywordLength = 24;    // Keywords.Keyword
 constexpr int kFieldDataLength = 100; // VellumexInfo.Field_data
 constexpr int kRemarksLength = 250;   // Doc_Store.Remarks
 
-void writeAll(Tx11AdoConnection& connection, const std::function<void()>& work)
-{
-    if (!connection.Transaction(work))
-        throw DbError(connection.ErrorMessage());
-}
-
-void require(bool granted)
-{
-    if (!granted)
-        throw DbError(TFolderDocSecurity::NoPermissionMessage());
-}
-
 qint64 countOf(Tx11AdoConnection& connection, const QString& sql, const QVariantList& params)
 {
     const DbResult r = connection.query(sql, params);

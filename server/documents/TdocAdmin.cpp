@@ -32,6 +32,18 @@ TdocAdmin::TdocAdmin(Tx11AdoConnection& connection, ServerEnvironment environmen
 {
 }
 
+void TdocAdmin::writeAll(Tx11AdoConnection& connection, const std::function<void()>& work)
+{
+    if (!connection.Transaction(work))
+        throw DbError(connection.ErrorMessage());
+}
+
+void TdocAdmin::require(bool granted)
+{
+    if (!granted)
+        throw DbError(TFolderDocSecurity::NoPermissionMessage());
+}
+
 DbResult TdocAdmin::OpenProvider(const QString& name, const std::function<bool(qint32)>& folderVisible)
 {
     Tx11ProviderItem* item = m_provs.find(name);

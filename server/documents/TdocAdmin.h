@@ -126,12 +126,10 @@ public:
     const std::map<qint32, TFileList>& FList() const { return m_fList; }
 
 private:
-    template <typename T> T notAvailable(T failure)
-    {
-        m_errorMsg = QStringLiteral("This operation is not available yet on this server.");
-        return failure;
-    }
-    void notAvailable() { notAvailable(0); }
+    // Runs work as one transaction; a failure becomes a DbError with the database's text.
+    static void writeAll(Tx11AdoConnection& connection, const std::function<void()>& work);
+    // Refuses with the no-permission text unless the flag was granted.
+    static void require(bool granted);
     // Runs a method body under the module convention: clears the error text, and turns any
     // exception into the failure value with its text kept.
     template <typename T, typename Body> T guarded(T failure, Body body)
