@@ -377,6 +377,49 @@ template <typename ReadNext, typename Finish> void pump(BlockPool& pool, ReadNex
         std::rethrow_exception(readError);
 }
 
+// The same batches run on the calling thread, one block at a time: with a single worker, or an
+// input that fits one batch, starting threads and filling fresh batch buffers cost more than the
+// work itself. The codec and its buffers stay with the thread for its next run; a buffer that a
+// large block grew is given back afterwards.
+template <typename Worker, typename ReadNext, typename Finish>
+void pumpHere(ReadNext&& readNext, Finish&& finish)
+{
+    struct Local
+    {
+        Worker worker;
+        Slot slot;
+    };
+    static thread_local std::unique_ptr<Local> kept;
+    // A run started from inside another one's progress report gets its own.
+    std::unique_ptr<Local> local = kept ? std::move(kept) : std::make_unique<Local>();
+    Slot& s = local->slot;
+    const auto trim = [&s] {
+        constexpr size_t Keep = size_t(256) << 10;
+        for (auto* buffer : {&s.in, &s.out}) {
+            if (buffer->capacity() > Keep) {
+                buffer->clear();
+                buffer->shrink_to_fit();
+            }
+        }
+    };
+    try {
+        while (readNext(s)) {
+            s.error.clear();
+            s.outUsed = 0;
+            local->worker.process(s);
+            if (!s.error.empty())
+                throw ContainerError(s.error);
+            finish(s);
+        }
+    } catch (...) {
+        trim();
+        kept = std::move(local);
+        throw;
+    }
+    trim();
+    kept = std::move(local);
+}
+
 qint64 remainingSize(const QIODevice& in)
 {
     return in.isSequential() ? -1 : std::max<qint64>(0, in.size() - in.pos());
@@ -424,6 +467,11 @@ int TDGCompressor::defaultThreadCount()
     return n == 0 ? 1 : int(std::min<unsigned>(n, MaxThreads));
 }
 
+bool TDGCompressor::runsHere(qint64 total) const
+{
+    return m_threadCount == 1 || (total >= 0 && total <= BatchBytes);
+}
+
 void TDGCompressor::setThreadCount(int n)
 {
     m_threadCount = n < 1 ? defaultThreadCount() : std::min(n, MaxThreads);
@@ -434,44 +482,48 @@ void TDGCompressor::CompressStream(QIODevice& in, QIODevice& out)
     if (BufferSize < 1 || BufferSize > MaxBlockSize)
         fail(u"Block size %1 is outside the supported range 1..%2"_s.arg(BufferSize).arg(MaxBlockSize));
     const qint64 blockSize = BufferSize;
-    const qint64 batchSize = blockSize * std::max<qint64>(1, BatchBytes / blockSize);
     const qint64 total = remainingSize(in);
+    const bool here = runsHere(total);
+    const qint64 batchSize = here ? blockSize : blockSize * std::max<qint64>(1, BatchBytes / blockSize);
     InStreamSize = std::max<qint64>(total, 0);
     OutStreamSize = 0;
 
     qint64 consumed = 0;
     qint64 blocks = 0;
     bool ended = false;
-    BlockPool pool(m_threadCount, [] { return std::make_unique<DeflateWorker>(); });
-    pump(
-        pool,
-        [&](Slot& s) {
-            if (ended)
-                return false;
-            s.in.resize(size_t(batchSize));
-            const qint64 n = readFully(in, s.in.data(), batchSize);
-            ended = n < batchSize;
-            s.blocks.clear();
-            for (qint64 at = 0; at < n; at += blockSize) {
-                BlockSpan b;
-                b.number = ++blocks;
-                b.offset = consumed + at;
-                b.inStart = at;
-                b.inLen = std::min(blockSize, n - at);
-                s.blocks.push_back(b);
-            }
-            s.inUsed = n;
-            consumed += n;
-            return n > 0;
-        },
-        [&](const Slot& s) {
-            writeAll(out, s.out.data(), s.outUsed);
-            for (const BlockSpan& b : s.blocks) {
-                OutStreamSize += b.outLen;
-                if (OnProgress)
-                    OnProgress(b.offset + b.inLen, total);
-            }
-        });
+    const auto readNext = [&](Slot& s) {
+        if (ended)
+            return false;
+        s.in.resize(size_t(batchSize));
+        const qint64 n = readFully(in, s.in.data(), batchSize);
+        ended = n < batchSize;
+        s.blocks.clear();
+        for (qint64 at = 0; at < n; at += blockSize) {
+            BlockSpan b;
+            b.number = ++blocks;
+            b.offset = consumed + at;
+            b.inStart = at;
+            b.inLen = std::min(blockSize, n - at);
+            s.blocks.push_back(b);
+        }
+        s.inUsed = n;
+        consumed += n;
+        return n > 0;
+    };
+    const auto finish = [&](const Slot& s) {
+        writeAll(out, s.out.data(), s.outUsed);
+        for (const BlockSpan& b : s.blocks) {
+            OutStreamSize += b.outLen;
+            if (OnProgress)
+                OnProgress(b.offset + b.inLen, total);
+        }
+    };
+    if (here) {
+        pumpHere<DeflateWorker>(readNext, finish);
+    } else {
+        BlockPool pool(m_threadCount, [] { return std::make_unique<DeflateWorker>(); });
+        pump(pool, readNext, finish);
+    }
     InStreamSize = consumed;
 }
 
@@ -539,38 +591,43 @@ void TDGCompressor::DecompressStream(QIODevice& in, QIODevice& out)
         return true;
     };
 
-    BlockPool pool(m_threadCount, [] { return std::make_unique<InflateWorker>(); });
-    pump(
-        pool,
-        [&](Slot& s) {
-            if (pendingError)
-                std::rethrow_exception(std::exchange(pendingError, nullptr));
-            s.blocks.clear();
-            s.inUsed = 0;
-            if (ended)
-                return false;
-            try {
-                while (s.blocks.size() < MaxBlocksPerBatch && s.inUsed < BatchBytes &&
-                       (s.blocks.empty() || s.blocks.back().outStart + s.blocks.back().outLen < BatchBytes)) {
-                    if (!readBlock(s))
-                        break;
-                }
-            } catch (const ContainerError&) {
-                // Expand the blocks before the fault first; the fault surfaces on the next call.
-                if (s.blocks.empty())
-                    throw;
-                pendingError = std::current_exception();
+    const bool here = runsHere(total);
+    const size_t blocksPerBatch = here ? 1 : MaxBlocksPerBatch;
+    const auto readNext = [&](Slot& s) {
+        if (pendingError)
+            std::rethrow_exception(std::exchange(pendingError, nullptr));
+        s.blocks.clear();
+        s.inUsed = 0;
+        if (ended)
+            return false;
+        try {
+            while (s.blocks.size() < blocksPerBatch && s.inUsed < BatchBytes &&
+                   (s.blocks.empty() || s.blocks.back().outStart + s.blocks.back().outLen < BatchBytes)) {
+                if (!readBlock(s))
+                    break;
             }
-            return !s.blocks.empty();
-        },
-        [&](const Slot& s) {
-            writeAll(out, s.out.data(), s.outUsed);
-            for (const BlockSpan& b : s.blocks) {
-                OutStreamSize += b.outLen;
-                if (OnProgress)
-                    OnProgress(b.offset + HeaderSize + b.inLen, total);
-            }
-        });
+        } catch (const ContainerError&) {
+            // Expand the blocks before the fault first; the fault surfaces on the next call.
+            if (s.blocks.empty())
+                throw;
+            pendingError = std::current_exception();
+        }
+        return !s.blocks.empty();
+    };
+    const auto finish = [&](const Slot& s) {
+        writeAll(out, s.out.data(), s.outUsed);
+        for (const BlockSpan& b : s.blocks) {
+            OutStreamSize += b.outLen;
+            if (OnProgress)
+                OnProgress(b.offset + HeaderSize + b.inLen, total);
+        }
+    };
+    if (here) {
+        pumpHere<InflateWorker>(readNext, finish);
+    } else {
+        BlockPool pool(m_threadCount, [] { return std::make_unique<InflateWorker>(); });
+        pump(pool, readNext, finish);
+    }
     InStreamSize = consumed;
 }
 

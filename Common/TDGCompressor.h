@@ -53,6 +53,8 @@ public:
 
 private:
     static int defaultThreadCount();
+    // True when a run over total input bytes (-1: unknown) is done on the calling thread alone.
+    bool runsHere(qint64 total) const;
 
     int m_threadCount = defaultThreadCount();
 };

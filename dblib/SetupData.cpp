@@ -2,6 +2,8 @@
 
 #include "Tx11AdoConnection.h"
 
+#include <QHash>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -46,7 +48,8 @@ void assign(TSetupDataRec& setup, const FieldBinding& b, const QString& text)
     if (b.text)
         setup.*b.text = text;
     else if (b.flag)
-        setup.*b.flag = text.trimmed().compare(u"True"_s, Qt::CaseInsensitive) == 0 || text.trimmed() == u"1"_s;
+        setup.*b.flag =
+            text.trimmed().compare(u"True"_s, Qt::CaseInsensitive) == 0 || text.trimmed() == u"1"_s;
     else if (b.number)
         setup.*b.number = text.trimmed().toInt();
 }
@@ -94,12 +97,18 @@ TSetupDataRec LoadSetupData(Tx11AdoConnection& connection, const QString& progra
     TSetupDataRec setup;
     const auto settings = ServerSettings(programFolder);
     try {
+        // One query for the whole record: this runs for every document added.
+        QHash<qint64, QString> stored;
+        const DbResult r = connection.query(u"SELECT Setting_id, Setting_value FROM Settings "
+                                            u"WHERE Setting_id <= %1"_s.arg(settings.back().id),
+                                            {});
+        for (const auto& row : r.rows)
+            stored.insert(row.value(0).toLongLong(), row.value(1).toString());
         for (size_t i = 0; i < settings.size(); ++i) {
             const SettingDef& s = settings[i];
-            const DbResult r =
-                connection.query(u"SELECT Setting_value FROM Settings WHERE Setting_id = ?"_s, {s.id});
-            QString text = r.rows.empty() ? QString() : r.rows.front().value(0).toString();
-            if (r.rows.empty())
+            const auto found = stored.constFind(s.id);
+            QString text = found == stored.cend() ? QString() : *found;
+            if (found == stored.cend())
                 connection.SaveSetting(s.id, s.name, s.defaultValue);
             if (text.isEmpty())
                 text = Tx11AdoConnection::settingText(s.defaultValue);

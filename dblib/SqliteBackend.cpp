@@ -2,6 +2,8 @@
 #include "SqlDialect.h"
 #include "TextFold.h"
 
+#include <QHash>
+
 #include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -53,7 +55,8 @@ public:
         close();
         const QByteArray path = params.database.toUtf8();
         sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int rc =
+            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
             const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : u"out of memory"_s;
             sqlite3_close(db);
@@ -75,6 +78,9 @@ public:
 
     void close() override
     {
+        for (sqlite3_stmt* stmt : std::as_const(m_prepared))
+            sqlite3_finalize(stmt);
+        m_prepared.clear();
         if (m_db) {
             sqlite3_close_v2(m_db);
             m_db = nullptr;
@@ -88,26 +94,24 @@ public:
     {
         if (!m_db)
             throw DbError(u"The database is not open."_s);
-        sqlite3_stmt* stmt = nullptr;
-        const void* tail = nullptr;
-        if (sqlite3_prepare16_v2(m_db, sql.utf16(), int(sql.size() * 2), &stmt, &tail) != SQLITE_OK)
-            throw DbError(lastError());
-        Statement guard{stmt};
+        Lease lease{*this, sql, prepared(sql)};
+        sqlite3_stmt* stmt = lease.stmt;
         if (!stmt)
             return {}; // only blanks or a comment
-        const qsizetype consumed = (static_cast<const char16_t*>(tail) - reinterpret_cast<const char16_t*>(sql.utf16()));
-        if (!sql.mid(consumed).trimmed().isEmpty())
-            throw DbError(u"Only one statement may be run at a time."_s);
         if (sqlite3_bind_parameter_count(stmt) != params.size())
-            throw DbError(u"The statement expects %1 values, %2 were given."_s.arg(sqlite3_bind_parameter_count(stmt))
-                              .arg(params.size()));
+            throw DbError(
+                u"The statement expects %1 values, %2 were given."_s.arg(sqlite3_bind_parameter_count(stmt))
+                    .arg(params.size()));
         for (int i = 0; i < params.size(); ++i)
             bind(stmt, i + 1, params.at(i));
 
         DbResult result;
-        const int columnCount = sqlite3_column_count(stmt);
+        int columnCount = 0;
         for (;;) {
             const int rc = sqlite3_step(stmt);
+            // A kept statement is prepared again within the step when the schema changed since,
+            // so its columns are read only now.
+            columnCount = sqlite3_column_count(stmt);
             if (rc == SQLITE_DONE)
                 break;
             if (rc != SQLITE_ROW)
@@ -152,11 +156,51 @@ public:
     }
 
 private:
-    struct Statement
+    // Statements are kept prepared by their text: an added document runs the same few dozen
+    // statements every time, and preparing them anew cost more than running them.
+    static constexpr qsizetype MaxPrepared = 200;
+
+    // A prepared statement taken out of the cache for one execution; it goes back reset, with
+    // its values cleared, whether the execution succeeded or not.
+    struct Lease
     {
+        SqliteBackend& backend;
+        const QString& sql;
         sqlite3_stmt* stmt;
-        ~Statement() { sqlite3_finalize(stmt); }
+        ~Lease()
+        {
+            if (!stmt)
+                return;
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            if (backend.m_prepared.size() >= MaxPrepared) {
+                for (sqlite3_stmt* old : std::as_const(backend.m_prepared))
+                    sqlite3_finalize(old);
+                backend.m_prepared.clear();
+            }
+            backend.m_prepared.insert(sql, stmt);
+        }
     };
+
+    // The statement for this text: the cached one when there is one, else newly prepared. A text
+    // holding more than one statement is refused.
+    sqlite3_stmt* prepared(const QString& sql)
+    {
+        if (sqlite3_stmt* cached = m_prepared.take(sql))
+            return cached;
+        sqlite3_stmt* stmt = nullptr;
+        const void* tail = nullptr;
+        if (sqlite3_prepare16_v3(m_db, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                 &tail) != SQLITE_OK)
+            throw DbError(lastError());
+        const qsizetype consumed =
+            (static_cast<const char16_t*>(tail) - reinterpret_cast<const char16_t*>(sql.utf16()));
+        if (!sql.mid(consumed).trimmed().isEmpty()) {
+            sqlite3_finalize(stmt);
+            throw DbError(u"Only one statement may be run at a time."_s);
+        }
+        return stmt;
+    }
 
     QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
 
@@ -173,7 +217,8 @@ private:
         for (int c = 0; c < count; ++c) {
             const auto* name = static_cast<const char16_t*>(sqlite3_column_name16(stmt, c));
             result.columns.push_back(
-                {QString::fromUtf16(name), kindOfDeclared(sqlite3_column_decltype(stmt, c), sqlite3_column_type(stmt, c))});
+                {QString::fromUtf16(name),
+                 kindOfDeclared(sqlite3_column_decltype(stmt, c), sqlite3_column_type(stmt, c))});
         }
     }
 
@@ -202,7 +247,8 @@ private:
                 break;
             case QMetaType::QByteArray: {
                 const QByteArray bytes = v.toByteArray();
-                rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                         SQLITE_TRANSIENT);
                 break;
             }
             default: {
@@ -228,13 +274,15 @@ private:
             return QString::fromUtf16(text, sqlite3_column_bytes16(stmt, c) / 2);
         }
         case SQLITE_BLOB:
-            return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c));
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
+                              sqlite3_column_bytes(stmt, c));
         default:
             return {};
         }
     }
 
     sqlite3* m_db = nullptr;
+    QHash<QString, sqlite3_stmt*> m_prepared;
 };
 
 } // namespace

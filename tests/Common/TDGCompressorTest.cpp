@@ -434,6 +434,30 @@ TEST(TDGCompressorStreams, ProgressAfterEveryBlockInOrder)
     EXPECT_EQ(compressor.OutStreamSize, n);
 }
 
+// Small inputs run on the calling thread with a codec kept for the next run; a run started from a
+// progress report must not write into the buffers of the run that reported.
+TEST(TDGCompressorStreams, RunStartedFromAProgressReportKeepsBothOutputsIntact)
+{
+    const QByteArray outer = randomBytes(3 * Block + 5, 21);
+    const QByteArray inner = textBytes(2 * Block + 7);
+    QBuffer in;
+    in.setData(outer);
+    in.open(QIODevice::ReadOnly);
+    QBuffer container;
+    container.open(QIODevice::WriteOnly);
+    TDGCompressor compressor;
+    QByteArray innerContainer;
+    compressor.OnProgress = [&](qint64 done, qint64) {
+        if (done == Block)
+            innerContainer = compressBytes(inner, 1);
+    };
+    compressor.CompressStream(in, container);
+
+    EXPECT_EQ(expandBytes(container.data(), 1), outer);
+    EXPECT_EQ(expandBytes(innerContainer, 1), inner);
+    EXPECT_EQ(container.data(), compressBytes(outer, 4));
+}
+
 TEST(TDGCompressorStreams, BlockSizeOutsideTheSupportedRangeIsRefused)
 {
     for (const int size : {0, -1, TDGCompressor::MaxBlockSize + 1}) {

@@ -34,9 +34,12 @@ TEST_P(Gateway, LookupsGiveZeroForMissingRowsAndNulls)
 {
     addFolder(1, 0, u"Root"_s);
     conn().Exec(u"INSERT INTO Folders (Folder_id, Parent_id) VALUES (2, 1)"_s);
-    EXPECT_EQ(conn().DLookup(u"Folders"_s, u"Caption"_s, Where(u"Folder_id = ?"_s, {1})).toString(), u"Root"_s);
-    EXPECT_EQ(conn().DLookup(u"Folders"_s, u"Caption"_s, Where(u"Folder_id = ?"_s, {99})), QVariant(qint64(0)));
-    EXPECT_EQ(conn().DLookup(u"Folders"_s, u"Caption"_s, Where(u"Folder_id = ?"_s, {2})), QVariant(qint64(0)));
+    EXPECT_EQ(conn().DLookup(u"Folders"_s, u"Caption"_s, Where(u"Folder_id = ?"_s, {1})).toString(),
+              u"Root"_s);
+    EXPECT_EQ(conn().DLookup(u"Folders"_s, u"Caption"_s, Where(u"Folder_id = ?"_s, {99})),
+              QVariant(qint64(0)));
+    EXPECT_EQ(conn().DLookup(u"Folders"_s, u"Caption"_s, Where(u"Folder_id = ?"_s, {2})),
+              QVariant(qint64(0)));
     EXPECT_EQ(conn().DCount(u"Folders"_s), 2);
     EXPECT_EQ(conn().DCount(u"Folders"_s, Where(u"Parent_id = ?"_s, {1})), 1);
     EXPECT_EQ(conn().DMax(u"Folders"_s, u"Folder_id"_s).toInt(), 2);
@@ -45,7 +48,8 @@ TEST_P(Gateway, LookupsGiveZeroForMissingRowsAndNulls)
     EXPECT_EQ(conn().DSum(u"Folders"_s, u"Folder_id"_s, Where(u"Folder_id > ?"_s, {5})), QVariant(u"0"_s));
 
     QVariantList values(2);
-    EXPECT_TRUE(conn().DLookup(BoundSql{u"SELECT Folder_id, Caption FROM Folders WHERE Folder_id = ?"_s, {1}}, values));
+    EXPECT_TRUE(conn().DLookup(BoundSql{u"SELECT Folder_id, Caption FROM Folders WHERE Folder_id = ?"_s, {1}},
+                               values));
     EXPECT_EQ(values.at(1).toString(), u"Root"_s);
     ScopedSink sink;
     QVariantList three(3);
@@ -67,8 +71,9 @@ TEST_P(Gateway, NamesOutsideTheArchiveAreRefused)
 TEST_P(Gateway, NameLookup)
 {
     conn().Exec(u"INSERT INTO Classes (Class_id, Class_name) VALUES (7, '0')"_s);
-    EXPECT_EQ(conn().NameLookup(u"Classes"_s, Where(u"Class_id = 7"_s), u"Class_name"_s, u"Class_name"_s, false),
-              QString());
+    EXPECT_EQ(
+        conn().NameLookup(u"Classes"_s, Where(u"Class_id = 7"_s), u"Class_name"_s, u"Class_name"_s, false),
+        QString());
     EXPECT_EQ(conn().NameLookup(u"Classes"_s, Where(u"Class_id = 1"_s), u"Class_name"_s, u"Name_a"_s, false),
               u"Customers"_s);
     try {
@@ -83,13 +88,31 @@ TEST_P(Gateway, ExecStopsAtTheFirstFailureAndRefusesSecondStatements)
 {
     addFolder(5, 0, u"A"_s);
     addFolder(6, 0, u"B"_s);
-    EXPECT_FALSE(conn().Exec(QStringList{u"DELETE FROM Folders WHERE Folder_id = 5"_s, u"DELETE FROM Nowhere"_s}));
+    EXPECT_FALSE(
+        conn().Exec(QStringList{u"DELETE FROM Folders WHERE Folder_id = 5"_s, u"DELETE FROM Nowhere"_s}));
     EXPECT_FALSE(conn().ErrorMessage().isEmpty());
     EXPECT_EQ(conn().DCount(u"Folders"_s), 1);
     EXPECT_TRUE(conn().Exec(QStringList{u"  "_s, QString()}));
     // A statement is one statement: text after it is not run.
     EXPECT_FALSE(conn().Exec(u"DELETE FROM Folders WHERE Folder_id = 6; DELETE FROM Classes"_s));
     EXPECT_EQ(conn().DCount(u"Classes"_s), 2);
+}
+
+// Statements are kept prepared by their text: a failed run must not poison the next one, and a
+// kept statement must see the table as it is now.
+TEST_P(Gateway, RepeatedStatementsSurviveFailuresAndSchemaChanges)
+{
+    const QString insert = u"INSERT INTO Folders (Folder_id, Parent_id, Caption) VALUES (?, ?, ?)"_s;
+    EXPECT_TRUE(conn().Exec(insert, {7, 0, u"A"_s}));
+    EXPECT_FALSE(conn().Exec(insert, {7, 0, u"again"_s})); // the key is taken
+    EXPECT_FALSE(conn().Exec(insert, {8, 0}));             // a value missing
+    EXPECT_TRUE(conn().Exec(insert, {8, 0, u"B"_s}));
+    EXPECT_EQ(conn().DCount(u"Folders"_s, Where(u"Folder_id IN (7, 8)"_s, {})), 2);
+
+    const QString select = u"SELECT * FROM Keywords"_s;
+    const int before = int(conn().query(select, {}).columns.size());
+    ASSERT_TRUE(conn().Exec(u"ALTER TABLE Keywords ADD COLUMN Extra INTEGER"_s));
+    EXPECT_EQ(int(conn().query(select, {}).columns.size()), before + 1);
 }
 
 TEST_P(Gateway, NextIdFollowsTheColumnType)
@@ -101,21 +124,25 @@ TEST_P(Gateway, NextIdFollowsTheColumnType)
         QString largest;
         QString next;
     };
-    for (const Case& c : {Case{u"A"_s, u"A1"_s}, Case{u"A7"_s, u"A8"_s}, Case{u"9"_s, u"10"_s},
-                          Case{u"A19"_s, u"A110"_s}}) {
+    for (const Case& c :
+         {Case{u"A"_s, u"A1"_s}, Case{u"A7"_s, u"A8"_s}, Case{u"9"_s, u"10"_s}, Case{u"A19"_s, u"A110"_s}}) {
         conn().Exec(u"DELETE FROM Keywords"_s);
         conn().Exec(u"INSERT INTO Keywords (Keyword, Doc_id) VALUES (?, 1)"_s, {c.largest});
-        EXPECT_EQ(conn().GetNextID(u"Keywords"_s, u"Keyword"_s).toString(), c.next) << c.largest.toStdString();
+        EXPECT_EQ(conn().GetNextID(u"Keywords"_s, u"Keyword"_s).toString(), c.next)
+            << c.largest.toStdString();
     }
     addFolder(41, 0, u"x"_s);
-    EXPECT_EQ(conn().GetNextID(u"Folders"_s, u"Folder_id"_s, Where(u"Parent_id = ?"_s, {0})).toLongLong(), 42);
+    EXPECT_EQ(conn().GetNextID(u"Folders"_s, u"Folder_id"_s, Where(u"Parent_id = ?"_s, {0})).toLongLong(),
+              42);
 }
 
 TEST_P(Gateway, SettingsRows)
 {
     EXPECT_EQ(conn().ReadSetting(112, u"7"_s).toString(), u"7"_s);
-    EXPECT_EQ(conn().DLookup(u"Settings"_s, u"Setting_value"_s, Where(u"Setting_id = 112"_s)).toString(), u"7"_s);
-    EXPECT_EQ(conn().DLookup(u"Settings"_s, u"Setting_name"_s, Where(u"Setting_id = 112"_s)).toString(), QString());
+    EXPECT_EQ(conn().DLookup(u"Settings"_s, u"Setting_value"_s, Where(u"Setting_id = 112"_s)).toString(),
+              u"7"_s);
+    EXPECT_EQ(conn().DLookup(u"Settings"_s, u"Setting_name"_s, Where(u"Setting_id = 112"_s)).toString(),
+              QString());
     conn().SaveSetting(112, u"LastBarcodeDocSerial"_s, 8);
     conn().SaveSetting(112, u"Other name"_s, 9);
     EXPECT_EQ(conn().DLookup(u"Settings"_s, u"Setting_name"_s, Where(u"Setting_id = 112"_s)).toString(),
@@ -144,17 +171,20 @@ TEST_P(Gateway, NothingHappensWhileDisconnected)
 
 TEST_P(Gateway, TextLimitsAreEnforcedInCharacters)
 {
-    EXPECT_TRUE(conn().Exec(u"INSERT INTO Keywords (Keyword, Doc_id) VALUES (?, 1)"_s, {QString(24, QChar(0x0628))}));
+    EXPECT_TRUE(
+        conn().Exec(u"INSERT INTO Keywords (Keyword, Doc_id) VALUES (?, 1)"_s, {QString(24, QChar(0x0628))}));
     EXPECT_FALSE(conn().Exec(u"INSERT INTO Keywords (Keyword, Doc_id) VALUES (?, 2)"_s, {QString(25, u'k')}));
-    EXPECT_FALSE(conn().Exec(u"INSERT INTO Folders (Folder_id, Caption) VALUES (1, ?)"_s, {QString(65, u'c')}));
-    EXPECT_TRUE(conn().Exec(u"INSERT INTO Folders (Folder_id, Caption) VALUES (1, ?)"_s, {QString(64, u'c')}));
+    EXPECT_FALSE(
+        conn().Exec(u"INSERT INTO Folders (Folder_id, Caption) VALUES (1, ?)"_s, {QString(65, u'c')}));
+    EXPECT_TRUE(
+        conn().Exec(u"INSERT INTO Folders (Folder_id, Caption) VALUES (1, ?)"_s, {QString(64, u'c')}));
     EXPECT_FALSE(conn().ErrorMessage().isEmpty());
 }
 
 TEST_P(Gateway, NamesCompareWithoutCaseAndArabicMarks)
 {
-    const QStringList samples{u"Ahmed"_s, u"AHMED"_s, u"مُحَمَّد"_s, u"أحمد"_s, u"إيمان"_s, u"آمنة"_s,
-                              u"كتـــاب"_s, u"Café"_s, u"مدرسة"_s, QString()};
+    const QStringList samples{u"Ahmed"_s, u"AHMED"_s,   u"مُحَمَّد"_s, u"أحمد"_s,  u"إيمان"_s,
+                              u"آمنة"_s,  u"كتـــاب"_s, u"Café"_s, u"مدرسة"_s, QString()};
     for (const QString& s : samples) {
         const DbResult r = conn().query(u"SELECT vx_fold(?)"_s, {s});
         EXPECT_EQ(r.rows.front().value(0).toString(), FoldText(s)) << s.toStdString();
@@ -165,7 +195,8 @@ TEST_P(Gateway, NamesCompareWithoutCaseAndArabicMarks)
     EXPECT_NE(FoldText(u"مدرسة"_s), FoldText(u"مدرسه"_s)); // teh marbuta stays a letter of its own
 
     auto addUser = [&](int id, const QString& name) {
-        return conn().Exec(u"INSERT INTO secUsers (User_id, Parent_id, User_name) VALUES (?, 1, ?)"_s, {id, name});
+        return conn().Exec(u"INSERT INTO secUsers (User_id, Parent_id, User_name) VALUES (?, 1, ?)"_s,
+                           {id, name});
     };
     EXPECT_TRUE(addUser(2, u"Ahmed"_s));
     EXPECT_FALSE(addUser(3, u"aHMED"_s));
