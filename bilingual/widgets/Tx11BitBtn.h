@@ -6,7 +6,7 @@
 
 // A push button with caption, hint and font pairs; its icon keeps to the leading side. A button
 // with a modal result ends its dialog with that result when clicked (or when its hot key is pressed).
-class Tx11BitBtn final : public QPushButton, public TxBiButton
+class Tx11BitBtn : public QPushButton, public TxBiButton
 {
     Q_OBJECT
     Q_PROPERTY(QString _Caption_a READ captionA WRITE setCaptionA)

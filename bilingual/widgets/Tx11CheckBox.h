@@ -5,7 +5,7 @@
 #include <QCheckBox>
 
 // A check box with a caption pair.
-class Tx11CheckBox final : public QCheckBox, public TxBiCaptions
+class Tx11CheckBox : public QCheckBox, public TxBiCaptions
 {
     Q_OBJECT
     Q_PROPERTY(QString _Caption_a READ captionA WRITE setCaptionA)

@@ -13,7 +13,7 @@ enum class TxDataEntry
 // An edit box for data entry: Enter and the arrow keys move between controls as on a paper form,
 // number kinds refuse other characters as they are typed, and a box holding no valid number does
 // not let the focus go.
-class Tx11Edit final : public QLineEdit
+class Tx11Edit : public QLineEdit
 {
     Q_OBJECT
     Q_PROPERTY(int DataEntry READ dataEntryValue WRITE setDataEntryValue)

@@ -7,7 +7,7 @@ class QToolButton;
 
 // An edit box with a small button inside on its trailing edge (the right in left-to-right, the
 // left in right-to-left), for a look-up or a picker that fills the box; the text keeps clear of it.
-class Tx11EditButton final : public QLineEdit
+class Tx11EditButton : public QLineEdit
 {
     Q_OBJECT
 

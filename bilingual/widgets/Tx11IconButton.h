@@ -5,7 +5,7 @@
 #include <QToolButton>
 
 // A button showing an icon over its caption, with caption, hint and font pairs.
-class Tx11IconButton final : public QToolButton, public TxBiButton
+class Tx11IconButton : public QToolButton, public TxBiButton
 {
     Q_OBJECT
     Q_PROPERTY(QString _Caption_a READ captionA WRITE setCaptionA)

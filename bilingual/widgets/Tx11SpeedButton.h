@@ -7,7 +7,7 @@
 // A flat tool-bar button with caption, hint and font pairs. Pressing it first takes the focus
 // away from the focused control of its window, so that an edit pending there is finished before
 // the button acts or opens its menu.
-class Tx11SpeedButton final : public QToolButton, public TxBiButton
+class Tx11SpeedButton : public QToolButton, public TxBiButton
 {
     Q_OBJECT
     Q_PROPERTY(QString _Caption_a READ captionA WRITE setCaptionA)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Tx11BitBtn.h"
+#include "TxDataSource.h"
+#include "TxDbButton.h"
+
+// A push button that acts on a data source's dataset and enables itself by its state (TxDbButton).
+class Tx11dbBitBtn final : public Tx11BitBtn, public TxDbButton
+{
+    Q_OBJECT
+    Q_PROPERTY(TxDataSource* _DataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(int _DataAction READ dataActionValue WRITE setDataActionValue)
+    Q_PROPERTY(int _EnabledWhen READ enabledWhenValue WRITE setEnabledWhenValue)
+    Q_PROPERTY(bool _ApplyUpdates READ applyUpdates WRITE setApplyUpdates)
+
+public:
+    explicit Tx11dbBitBtn(QWidget* parent = nullptr);
+    Tx11dbBitBtn(const QString& captionA, const QString& captionE, QWidget* parent = nullptr);
+};

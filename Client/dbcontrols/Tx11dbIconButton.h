@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Tx11IconButton.h"
+#include "TxDataSource.h"
+#include "TxDbButton.h"
+
+// An icon-over-caption button that acts on a data source's dataset and enables itself by its state
+// (TxDbButton).
+class Tx11dbIconButton final : public Tx11IconButton, public TxDbButton
+{
+    Q_OBJECT
+    Q_PROPERTY(TxDataSource* _DataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(int _DataAction READ dataActionValue WRITE setDataActionValue)
+    Q_PROPERTY(int _EnabledWhen READ enabledWhenValue WRITE setEnabledWhenValue)
+    Q_PROPERTY(bool _ApplyUpdates READ applyUpdates WRITE setApplyUpdates)
+
+public:
+    explicit Tx11dbIconButton(QWidget* parent = nullptr);
+    Tx11dbIconButton(const QString& captionA, const QString& captionE, QWidget* parent = nullptr);
+};
