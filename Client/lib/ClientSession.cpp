@@ -120,7 +120,7 @@ bool ClientSession::connectTo(const ClientConnectionSettings& settings, QString*
         BuildConnectionParams(settings.type, settings.path, settings.host, settings.tcpPort, settings.httpPort);
     try {
         if (!m_connection.isOpen())
-            m_connection.open(AddressFromParams(params, settings.caFile));
+            m_connection.open(AddressFromParams(params, settings.caFile), m_connectTimeout);
     } catch (const RemoteError& e) {
         if (error)
             *error = e.message();

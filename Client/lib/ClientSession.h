@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 // How the client reaches the server, as its settings file stores it.
@@ -57,6 +58,9 @@ public:
     bool connectTo(const ClientConnectionSettings& settings, QString* error = nullptr);
     bool connected() const { return m_connection.isOpen(); }
     void disconnect();
+    // How long a connect waits for the server before it gives up.
+    std::chrono::milliseconds connectTimeout() const { return m_connectTimeout; }
+    void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
 
     // True when the server's version is the one this client was built for.
     bool versionMatches();
@@ -74,4 +78,5 @@ private:
     std::unique_ptr<TdocAdminClient> m_admin;
     std::unique_ptr<TdocSecurityClient> m_security;
     TzSecUserInfo m_currentUser;
+    std::chrono::milliseconds m_connectTimeout = std::chrono::seconds(10);
 };
