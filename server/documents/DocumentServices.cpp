@@ -171,7 +171,10 @@ bool TdocAdmin::DocExists(qint32 pDoc_CRC, QString& FileName, qint32& pDoc_id, Q
                                {pDoc_CRC});
         pDoc_id = found.rows.empty() ? 0 : found.rows.front().value(0).toInt();
         if (pDoc_id > 0) {
-            pPath = FolderFullPath(found.rows.front().value(1).toInt(), u"\\"_s);
+            // The duplicate is refused wherever it lies, but a folder the user cannot see is not named.
+            const qint32 folder = found.rows.front().value(1).toInt();
+            pPath = m_foldDocSec.UserCanViewFolder(PuserID, folder, pDoc_id) ? FolderFullPath(folder, u"\\"_s)
+                                                                              : QString();
             return true;
         }
         FileName = GetDocFileName(setup, FileName, QString::number(PuserID));

@@ -38,6 +38,21 @@ struct CallPolicy
     static CallPolicy flag(UserFlag required) { return make(Kind::Flag, 0, {}, required); }
     static CallPolicy refused() { return make(Kind::Refused); }
 
+    // Reads about a folder or a document also need the session's user to see it: the document's
+    // own folder when a document is named, else the folder. A document that does not exist is
+    // left to the method, which says so.
+    CallPolicy viewing(qint32 folderId, qint32 docId = 0) const
+    {
+        CallPolicy p = *this;
+        p.checksView = true;
+        p.viewFolder = folderId;
+        p.viewDoc = docId;
+        return p;
+    }
+    bool checksView = false;
+    qint32 viewFolder = 0;
+    qint32 viewDoc = 0;
+
 private:
     static CallPolicy make(Kind kind, qint32 user = 0, const QString& name = {},
                            UserFlag required = UserFlag::CanEditPerm)

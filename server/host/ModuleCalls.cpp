@@ -105,7 +105,7 @@ grpc::Status AdminService::FolderUnlock(grpc::ServerContext* context, const vell
 grpc::Status AdminService::FolderFullPath(grpc::ServerContext* context, const vellumex::AdminFolderFullPathRequest* request,
     vellumex::AdminFolderFullPathReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::loggedIn(), [&](Session& s) {
+    return m_sessions.run(context, Module::Admin, CallPolicy::loggedIn().viewing(request->pfolder_id()), [&](Session& s) {
         reply->set_result(toWire(s.admin().FolderFullPath(request->pfolder_id(), fromWire(request->pdelimiter()))));
     });
 }
@@ -113,7 +113,7 @@ grpc::Status AdminService::FolderFullPath(grpc::ServerContext* context, const ve
 grpc::Status AdminService::FolderChildren(grpc::ServerContext* context, const vellumex::AdminFolderChildrenRequest* request,
     vellumex::AdminFolderChildrenReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::loggedIn(), [&](Session& s) {
+    return m_sessions.run(context, Module::Admin, CallPolicy::loggedIn().viewing(request->pfolder_id()), [&](Session& s) {
         reply->set_result(toWire(s.admin().FolderChildren(request->pfolder_id())));
     });
 }
@@ -121,7 +121,7 @@ grpc::Status AdminService::FolderChildren(grpc::ServerContext* context, const ve
 grpc::Status AdminService::FolderTotalDocSize(grpc::ServerContext* context, const vellumex::AdminFolderTotalDocSizeRequest* request,
     vellumex::AdminFolderTotalDocSizeReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
+    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()).viewing(request->pfolder_id()), [&](Session& s) {
         reply->set_result(toWire(s.admin().FolderTotalDocSize(request->pfolder_id(), request->puser_id())));
     });
 }
@@ -191,7 +191,7 @@ grpc::Status AdminService::DocUnLock(grpc::ServerContext* context, const vellume
 grpc::Status AdminService::GetDocKeywords(grpc::ServerContext* context, const vellumex::AdminGetDocKeywordsRequest* request,
     vellumex::AdminGetDocKeywordsReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
+    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()).viewing(0, request->pdoc_id()), [&](Session& s) {
         QString pKeywords = QString();
         reply->set_result(s.admin().GetDocKeywords(request->pdoc_id(), pKeywords, request->puser_id()));
         reply->set_pkeywords(toWire(pKeywords));
@@ -211,7 +211,7 @@ grpc::Status AdminService::GetNextClassField_ID(grpc::ServerContext* context, co
 grpc::Status AdminService::GetFolderDocProp(grpc::ServerContext* context, const vellumex::AdminGetFolderDocPropRequest* request,
     vellumex::AdminGetFolderDocPropReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
+    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()).viewing(request->pfolder_id(), request->pdoc_id()), [&](Session& s) {
         qint32 pDocFolder_ID = 0;
         QString PDoc_Remark = QString();
         qint32 pDoc_Class_Id = 0;
@@ -237,7 +237,7 @@ grpc::Status AdminService::GetFolderDocProp(grpc::ServerContext* context, const 
 grpc::Status AdminService::GetFolderProp(grpc::ServerContext* context, const vellumex::AdminGetFolderPropRequest* request,
     vellumex::AdminGetFolderPropReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
+    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()).viewing(request->pfolder_id()), [&](Session& s) {
         QString PDoc_Remark = QString();
         qint32 pDoc_Class_Id = 0;
         QString pClassName = QString();
@@ -279,7 +279,7 @@ grpc::Status AdminService::AddDocRelationShip(grpc::ServerContext* context, cons
 grpc::Status AdminService::ISDocRelated(grpc::ServerContext* context, const vellumex::AdminISDocRelatedRequest* request,
     vellumex::AdminISDocRelatedReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
+    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()).viewing(0, request->maindoc_id()), [&](Session& s) {
         reply->set_result(s.admin().ISDocRelated(request->maindoc_id(), request->related_doc_id(), request->puser_id()));
     });
 }
@@ -311,7 +311,7 @@ grpc::Status AdminService::UpdateClassFieldsData(grpc::ServerContext* context, c
 grpc::Status AdminService::GetClassFieldsData(grpc::ServerContext* context, const vellumex::AdminGetClassFieldsDataRequest* request,
     vellumex::AdminGetClassFieldsDataReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::loggedIn(), [&](Session& s) {
+    return m_sessions.run(context, Module::Admin, CallPolicy::loggedIn().viewing(request->pfolder_id(), request->pdoc_id()), [&](Session& s) {
         QString sFieldData = QString();
         reply->set_result(s.admin().GetClassFieldsData(request->pdoc_id(), request->pfolder_id(), sFieldData));
         reply->set_sfielddata(toWire(sFieldData));

@@ -136,9 +136,9 @@ bool SessionManager::allowed(Session& session, const CallPolicy& policy)
         return false;
     switch (policy.kind) {
     case Kind::LoggedIn:
-        return true;
+        return canView(session, policy);
     case Kind::Acting:
-        return policy.user == session.userId();
+        return policy.user == session.userId() && canView(session, policy);
     case Kind::Self:
         return policy.user == session.userId() || hasAnyFlag(session);
     case Kind::SelfName: {
@@ -154,6 +154,23 @@ bool SessionManager::allowed(Session& session, const CallPolicy& policy)
         break;
     }
     return false;
+}
+
+bool SessionManager::canView(Session& session, const CallPolicy& policy)
+{
+    if (!policy.checksView)
+        return true;
+    qint32 folder = policy.viewFolder;
+    if (policy.viewDoc > 0) {
+        const QVariant own =
+            session.connection().DLookup(u"Doc_Store"_s, u"Folder_id"_s, Where(u"Doc_id = ?"_s, {policy.viewDoc}));
+        if (own.toInt() <= 0)
+            return true;
+        folder = own.toInt();
+    }
+    if (folder <= 0)
+        return true;
+    return session.security().FoldDocSec().UserCanViewFolder(session.userId(), folder, policy.viewDoc);
 }
 
 grpc::Status SessionManager::run(grpc::ServerContext* context, Module module, const CallPolicy& policy,

@@ -48,6 +48,8 @@ public:
     static QString noPermissionText();
 
 private:
+    // Whether the session's user sees the folder or document the call names.
+    bool canView(Session& session, const CallPolicy& policy);
     bool allowed(Session& session, const CallPolicy& policy);
     bool hasFlag(Session& session, UserFlag flag);
     bool hasAnyFlag(Session& session);

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -290,4 +291,78 @@ TEST_P(RemoteDocuments, SessionsAddAtOnce)
     EXPECT_EQ(distinct.size(), size_t(kSessions * kFilesEach));
     EXPECT_EQ(documents(), kSessions * kFilesEach);
     EXPECT_EQ(storedFiles().size(), kSessions * kFilesEach);
+}
+
+// The clerk sees folder 5 (documents 10 and 11) and not folder 6 (document 12): every read about a
+// folder or a document outside what the clerk sees is refused, whatever the method.
+TEST_P(RemoteDocuments, ReadsAboutFoldersAndDocumentsTheUserCannotSeeAreRefused)
+{
+    auto clerk = loginAs(u"clerk"_s, u"clerk-pw"_s);
+    TdocAdminClient& a = clerk->admin();
+    const qint32 me = 3;
+    struct Read
+    {
+        const char* name;
+        std::function<void(qint32 folder, qint32 doc)> call;
+    };
+    QString text;
+    qint32 number = 0;
+    const std::vector<Read> reads{
+        {"FolderFullPath",
+         [&](qint32 f, qint32) {
+             a.FolderFullPath(f, u"/"_s);
+         }},
+        {"FolderChildren",
+         [&](qint32 f, qint32) {
+             a.FolderChildren(f);
+         }},
+        {"FolderTotalDocSize",
+         [&](qint32 f, qint32) {
+             a.FolderTotalDocSize(f, me);
+         }},
+        {"GetDocKeywords",
+         [&](qint32, qint32 d) {
+             a.GetDocKeywords(d, text, me);
+         }},
+        {"GetFolderDocProp",
+         [&](qint32 f, qint32 d) {
+             QString s1, s2, s3, s4, s5, s6;
+             qint32 n1 = 0, n2 = 0;
+             a.GetFolderDocProp(f, d, me, number, s1, n1, s2, n2, s3, s4, s5, s6);
+         }},
+        {"GetFolderProp",
+         [&](qint32 f, qint32) {
+             QString s1, s2, s3, s4;
+             a.GetFolderProp(f, me, s1, number, s2, s3, s4);
+         }},
+        {"ISDocRelated",
+         [&](qint32, qint32 d) {
+             a.ISDocRelated(d, 10, me);
+         }},
+        {"GetClassFieldsData",
+         [&](qint32 f, qint32 d) {
+             a.GetClassFieldsData(d, f, text);
+         }},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.name);
+        read.call(6, 12);
+        EXPECT_EQ(a.ErrorMessage(), noPermissionText());
+        read.call(5, 10);
+        EXPECT_NE(a.ErrorMessage(), noPermissionText());
+    }
+    // A duplicate is refused wherever it lies, but a hidden folder is not named.
+    ASSERT_TRUE(m_direct->Exec(u"UPDATE Doc_Ver SET Doc_CRC = 4242 WHERE Doc_id = 12"_s));
+    ASSERT_TRUE(m_direct->Exec(u"UPDATE Doc_Ver SET Doc_CRC = 4343 WHERE Doc_id = 10"_s));
+    QString name = u"x.txt"_s;
+    QString path;
+    qint32 existing = 0;
+    EXPECT_TRUE(a.DocExists(4242, name, existing, path, me));
+    EXPECT_EQ(path, QString());
+    EXPECT_TRUE(a.DocExists(4343, name, existing, path, me));
+    EXPECT_FALSE(path.isEmpty());
+    // What the clerk is refused, the administrator is told.
+    auto admin = loginAs(u"admin"_s, u"s3cret!"_s);
+    ASSERT_TRUE(admin->admin().GetDocKeywords(12, text, 2));
+    EXPECT_EQ(text, u"invoice"_s);
 }
