@@ -320,7 +320,8 @@ std::optional<int> RunMaintenanceCommand(const QString& command, const QCommandL
     return std::nullopt;
 }
 
-ServingMaintenance::ServingMaintenance(const ServerConfig& config, bool deleteFutureBackups)
+ServingMaintenance::ServingMaintenance(const ServerConfig& config, bool deleteFutureBackups,
+                                       Observer observer)
     : m_lock(std::make_unique<FileLock>(serverLockPath(), kServeRole))
 {
     if (!m_lock->tryLock()) {
@@ -334,12 +335,15 @@ ServingMaintenance::ServingMaintenance(const ServerConfig& config, bool deleteFu
     const QString programFolder = CurrentProgramPaths().ProgPath;
     // A QThread rather than a bare thread: the PostgreSQL backup runs pg_dump through QProcess,
     // which wants an event dispatcher in its thread.
-    m_thread.reset(QThread::create([this, archive, programFolder, deleteFutureBackups] {
+    m_thread.reset(QThread::create([this, archive, programFolder, deleteFutureBackups, observer] {
         DailyBackup run(archive, programFolder);
         if (deleteFutureBackups)
             run.setConfirm([](const QString&) { return true; });
         run.setCancelCheck([this] { return m_stop.load(); });
+        run.setProgress(observer.progress);
         const DailyBackupReport report = run.run();
+        if (observer.finished)
+            observer.finished(report);
         using Outcome = DailyBackupReport::Outcome;
         const bool problem = report.outcome == Outcome::Failed || !report.zipError.isEmpty() ||
                              !report.cleanupErrors.isEmpty();
@@ -359,6 +363,11 @@ ServingMaintenance::~ServingMaintenance()
 {
     m_stop = true;
     wait();
+}
+
+bool ServingMaintenance::holdsLock() const
+{
+    return m_thread != nullptr;
 }
 
 void ServingMaintenance::wait()

@@ -3,10 +3,12 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class FileLock;
+struct DailyBackupReport;
 class QCommandLineParser;
 class QThread;
 struct ServerConfig;
@@ -24,13 +26,25 @@ std::optional<int> RunMaintenanceCommand(const QString& command, const QCommandL
 class ServingMaintenance final
 {
 public:
-    ServingMaintenance(const ServerConfig& config, bool deleteFutureBackups);
+    // What a window beside the server is told of the daily backup, on the backup's thread: how far
+    // it has come (see DailyBackup::setProgress) and, at its end, what it did.
+    struct Observer
+    {
+        std::function<void(int step)> progress;
+        std::function<void(const DailyBackupReport&)> finished;
+    };
+
+    ServingMaintenance(const ServerConfig& config, bool deleteFutureBackups, Observer observer = {});
     ~ServingMaintenance();
     ServingMaintenance(const ServingMaintenance&) = delete;
     ServingMaintenance& operator=(const ServingMaintenance&) = delete;
 
     // Waits for the daily backup to end by itself (tests and one-shot runs).
     void wait();
+    // Asks an unfinished daily backup to stop; it then leaves BackupLastDate as it was.
+    void cancel() { m_stop = true; }
+    // Whether this server holds the serving lock (and so took or takes the daily backup).
+    bool holdsLock() const;
 
 private:
     std::unique_ptr<FileLock> m_lock;

@@ -217,6 +217,8 @@ int RunServerCommand(const QStringList& arguments)
     p.addPositionalArgument(u"command"_s, u"serve | init | upgrade | check | backup | restore | restore-files | options | select-db"_s);
     p.addOptions({
         {u"config"_s, u"The settings file (default: beside the program)."_s, u"file"_s},
+        {u"tray"_s, u"Serve with the notification-area icon and its dialogs (needs a display and a system "
+                    u"tray)."_s},
         {u"port"_s, u"serve: the TCP port (0 picks a free one) instead of the settings file's."_s, u"port"_s},
         {u"listen"_s, u"serve: the address to listen on (default 127.0.0.1)."_s, u"address"_s},
         {u"name"_s, u"init: the archive's name."_s, u"name"_s},

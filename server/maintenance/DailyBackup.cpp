@@ -110,6 +110,11 @@ DailyBackupReport DailyBackup::run()
         return report;
     }
 
+    auto progress = [this](int step) {
+        if (m_progress)
+            m_progress(step);
+    };
+    progress(1);
     BackUpRestoreSQLServer backup(*m_archive);
     if (m_clock)
         backup.setClock(m_clock);
@@ -125,6 +130,8 @@ DailyBackupReport DailyBackup::run()
         report.monthFile = BackUpRestoreSQLServer::monthFileName(folder, day.year(), day.month());
     }
 
+    progress(2);
+
     report.dayFile = dayFileName(folder, today);
     if (QFileInfo::exists(report.dayFile)) {
         report.dayFileExisted = true;
@@ -138,6 +145,8 @@ DailyBackupReport DailyBackup::run()
             report.zipError = e.message();
         }
     }
+
+    progress(3);
 
     try {
         connection.SaveSetting(SettingBackupLastDate, u"BackupLastDate"_s, last);
@@ -154,6 +163,7 @@ DailyBackupReport DailyBackup::run()
         report.removed << retention.removed;
         report.cleanupErrors << retention.errors;
     }
+    progress(kProgressSteps);
     report.outcome = DailyBackupReport::Outcome::Done;
     return report;
 }

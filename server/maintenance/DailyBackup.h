@@ -53,6 +53,12 @@ public:
     void setClock(BackUpRestoreSQLServer::Clock clock) { m_clock = std::move(clock); }
     void setConfirm(BackUpRestoreSQLServer::Confirm confirm) { m_confirm = std::move(confirm); }
     void setCancelCheck(CancelCheck cancelled) { m_cancelled = std::move(cancelled); }
+    // Told, on the run's thread, how far a run that takes a backup has come: 1 when the database
+    // backup starts, 2 when it is written, 3 when the day file is made (or found made already) and
+    // kProgressSteps when the clean-up is done. A run with nothing to do tells nothing.
+    using Progress = std::function<void(int step)>;
+    static constexpr int kProgressSteps = 4;
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
 
     DailyBackupReport run();
 
@@ -65,4 +71,5 @@ private:
     BackUpRestoreSQLServer::Clock m_clock;
     BackUpRestoreSQLServer::Confirm m_confirm;
     CancelCheck m_cancelled;
+    Progress m_progress;
 };
