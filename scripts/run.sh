@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vellumex and runs its main job: the archive server on a demo
 # archive (created on SQLite the first time, with a generated administrator password that is
-# printed once and kept in build/demo/admin-password.txt).
+# printed once and kept in build/demo/admin-password.txt), and, when a display is present
+# (DISPLAY or WAYLAND_DISPLAY set), the desktop client connected to it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -24,4 +25,37 @@ if ! grep -q '^Data source=' "$config" 2>/dev/null; then
 fi
 
 echo "Try: VELLUMEX_PASSWORD=\$(cat $demo/admin-password.txt) $root/build/Client/cli/vellumex-cli --port $port --user admin folders"
-exec "$server" serve --port "$port"
+
+client="$root/build/Client/app/Vellumex"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ ! -x "$client" ]; then
+  exec "$server" serve --port "$port"
+fi
+
+# With a display the desktop client comes up too, pointed at this server: its settings file lies
+# beside it, and only its "Connection" section is rewritten (language and last user stay).
+settings="$root/build/Client/app/Vellumex.ini"
+next=$(mktemp)
+{
+  printf '[Connection]\nType=1\nHost=127.0.0.1\nTCP=%s\n\n' "$port"
+  if [ -f "$settings" ]; then
+    awk '/^[[:space:]]*\[/ { skip = (tolower($0) ~ /^[[:space:]]*\[connection\]/) } !skip' "$settings"
+  fi
+} > "$next"
+mv "$next" "$settings"
+
+"$server" serve --port "$port" &
+server_pid=$!
+client_pid=
+trap 'kill $server_pid $client_pid 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM
+for _ in $(seq 1 150); do
+  kill -0 "$server_pid" 2>/dev/null || break
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    "$client" &
+    client_pid=$!
+    echo "Vellumex client started; log in as 'admin'. Stop the server with Ctrl+C."
+    break
+  fi
+  sleep 0.2
+done
+wait "$server_pid"

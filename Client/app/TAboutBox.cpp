@@ -29,11 +29,19 @@ TAboutBox::TAboutBox(const QString& serverVersion, QWidget* parent)
     name->setFont(big);
     auto* what = new Tx11Label(u"أرشيف المستندات ثنائي اللغة"_s, u"Bilingual document archive"_s, this);
 
+    // A label aligns by the direction of its own text; Latin text and numbers stand at the
+    // reading start of an Arabic window only when told so.
+    const Qt::Alignment start =
+        IsRightToLeft() ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute;
+    name->setAlignment(start | Qt::AlignVCenter);
     m_serverVersion = new QLabel(Isolated(serverVersion), this);
     m_serverVersion->setObjectName(u"ServerVersion"_s);
+    m_serverVersion->setAlignment(start | Qt::AlignVCenter);
+    auto* clientVersion = new QLabel(Isolated(QString::fromLatin1(VELLUMEX_VERSION)), this);
+    clientVersion->setAlignment(start | Qt::AlignVCenter);
     auto* versions = new QGridLayout;
     versions->addWidget(new Tx11Label(u"إصدار البرنامج:"_s, u"Program version:"_s, this), 0, 0);
-    versions->addWidget(new QLabel(Isolated(QString::fromLatin1(VELLUMEX_VERSION)), this), 0, 1);
+    versions->addWidget(clientVersion, 0, 1);
     versions->addWidget(new Tx11Label(u"إصدار الخادم:"_s, u"Server version:"_s, this), 1, 0);
     versions->addWidget(m_serverVersion, 1, 1);
     versions->setColumnStretch(1, 1);

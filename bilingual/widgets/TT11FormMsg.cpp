@@ -63,7 +63,11 @@ TT11FormMsg::TT11FormMsg(QWidget* owner, MsgKind kind, const QString& message, b
     m_info->setWordWrap(true);
     m_info->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     m_info->setTextFormat(Qt::PlainText);
-    m_info->setText(message);
+    // A "\r\n" break paints its "\r" as a blank at the end of the line, which is not measured and
+    // which a right-to-left line puts at its visual start, pushing the first letter out of the label.
+    QString shown = message;
+    shown.replace(u"\r\n"_s, u"\n"_s);
+    m_info->setText(shown);
 
     // Measured wrapped within two-thirds of the screen and the icon's height; the label gets what the
     // text needs, so a short message keeps the icon's height and a long one makes the dialog grow.
@@ -71,7 +75,7 @@ TT11FormMsg::TT11FormMsg(QWidget* owner, MsgKind kind, const QString& message, b
     const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QRect measured =
         QFontMetrics(font).boundingRect(QRect(0, 0, free.width() / 3 * 2, IconSize),
-                                        Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, message);
+                                        Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown);
     m_info->setFixedSize(measured.width() + 2, std::max(IconSize, measured.height()));
 
     for (QPushButton* button : {m_btnOk, m_btnCancel, m_btnYes, m_btnNo}) {
