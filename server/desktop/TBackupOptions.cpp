@@ -43,9 +43,17 @@ QComboBox* choiceList(const QStringList& choices, QWidget* parent)
     return box;
 }
 
+// Shows the stored value. One that is none of the choices (archives keep the older formats
+// "dd/mm/yyyy" and "hh:mm:ss" until someone chooses) is shown as it is, without a value of its own,
+// and is kept as it is unless another choice is made.
 void choose(QComboBox* box, const QString& value)
 {
-    box->setCurrentIndex(box->findData(value));
+    int index = box->findData(value);
+    if (index < 0 && !value.isEmpty()) {
+        box->addItem(value);
+        index = box->count() - 1;
+    }
+    box->setCurrentIndex(index);
 }
 
 // The refused characters as a pattern that matches any text without them.
@@ -199,7 +207,7 @@ void TBackupOptions::okClicked()
         return flag(m_lstNameParts->item(row)->checkState() == Qt::Checked);
     };
     // Each field with the control to return to when its value is refused. A list that shows no
-    // choice (the archive held none of them) leaves the stored value alone.
+    // choice of its own leaves the stored value alone.
     std::vector<std::pair<QString, QWidget*>> fields = {
         {u"DoBackup="_s + flag(m_chkDoBackup->isChecked()), m_chkDoBackup},
         {u"BackupPath="_s + m_edtBackupPath->text(), m_edtBackupPath},
@@ -216,7 +224,7 @@ void TBackupOptions::okClicked()
                                                             {u"TimeFormat=", m_cmbTimeFormat},
                                                             {u"NameSeparator=", m_cmbNameSeparator}};
     for (const auto& [name, box] : lists)
-        if (box->currentIndex() >= 0)
+        if (box->currentIndex() >= 0 && !box->currentData().isNull())
             fields.emplace_back(QString::fromUtf16(name) + box->currentData().toString(), box);
 
     for (const auto& [assignment, control] : fields) {

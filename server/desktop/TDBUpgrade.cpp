@@ -44,7 +44,8 @@ TDBUpgrade::TDBUpgrade(QWidget* parent) : QDialog(parent)
     layout->addWidget(heading);
     layout->addWidget(m_bar);
     layout->addWidget(m_log, 1);
-    resize(440, 280);
+    // Also the size it first opens with: the window keeps the size it was last given.
+    setMinimumSize(440, 280);
     m_form->Loaded();
 }
 

@@ -93,7 +93,8 @@ TRestoreDataBase::TRestoreDataBase(ConnectionParams archive, QString programFold
     layout->addLayout(chooser);
     layout->addWidget(m_grid);
     layout->addLayout(buttons);
-    resize(420, 360);
+    // Also the size it first opens with: the window keeps the size it was last given.
+    setMinimumSize(420, 340);
 
     Tx11AdoConnection connection(m_archive);
     if (connection.Open())

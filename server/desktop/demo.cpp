@@ -1,5 +1,5 @@
 // Shows one of the server's windows for a look at it on a real screen, on a throw-away archive:
-//   server_desktop_demo new|existing|port|options|restore|upgrade|about|progress [ar|en]
+//   server_desktop_demo new|existing|port|options|names|restore|upgrade|about|progress [ar|en]
 #include "AppLanguage.h"
 #include "ArchiveBuilder.h"
 #include "ProgramPaths.h"
@@ -76,8 +76,9 @@ int main(int argc, char* argv[])
     const auto archive = demoArchive(dir.path());
     if (!archive)
         return 1;
-    if (what == u"options"_s) {
+    if (what == u"options"_s || what == u"names"_s) {
         TBackupOptions dialog(*archive, dir.path());
+        dialog.pages()->setCurrentIndex(what == u"names"_s ? 1 : 0);
         return dialog.exec() == QDialog::Accepted ? 0 : 1;
     }
     if (what == u"restore"_s) {
@@ -93,8 +94,7 @@ int main(int argc, char* argv[])
         connection.SaveSetting(1, u"Version"_s, u"1.0.0"_s);
         return TDBUpgrade::Check(connection) ? 0 : 1;
     }
-    std::fprintf(
-        stderr,
-        "usage: server_desktop_demo new|existing|port|options|restore|upgrade|about|progress [ar|en]\n");
+    std::fprintf(stderr, "usage: server_desktop_demo "
+                         "new|existing|port|options|names|restore|upgrade|about|progress [ar|en]\n");
     return 2;
 }

@@ -4,6 +4,7 @@
 #include "DesktopTestSupport.h"
 
 #include "BackUpRestoreSQLServer.h"
+#include "BackupOptions.h"
 #include "BiLang.h"
 #include "SetupData.h"
 #include "TBackupOptions.h"
@@ -104,6 +105,22 @@ TEST_F(OptionsDialog, RefusesABackupCountBelowOneAndSavesNothing)
     dialog.edtBackupCount()->setText(u"4"_s);
     dialog.btnCancel()->click();
     EXPECT_EQ(storedSetup(archive, folder()), before);
+}
+
+TEST_F(OptionsDialog, KeepsAStoredFormatThatIsNoChoiceUntilOneIsChosen)
+{
+    const ConnectionParams archive = makeArchive();
+    const TSetupDataRec before = storedSetup(archive, folder());
+    ASSERT_FALSE(BackupOptions::dateFormats().contains(before.DateFormat)) << "a new archive's older format";
+    TBackupOptions dialog(archive, folder());
+    EXPECT_EQ(dialog.cmbDateFormat()->currentText(), before.DateFormat);
+    dialog.edtBackupCount()->setText(u"2"_s);
+    dialog.btnOk()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const TSetupDataRec after = storedSetup(archive, folder());
+    EXPECT_EQ(after.BackupCount, 2);
+    EXPECT_EQ(after.DateFormat, before.DateFormat);
+    EXPECT_EQ(after.TimeFormat, before.TimeFormat);
 }
 
 class RestoreDialog : public DesktopTest
