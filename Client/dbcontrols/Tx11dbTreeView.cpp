@@ -43,11 +43,11 @@ Tx11dbTreeView::Tx11dbTreeView(QWidget* parent)
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { nodeSelected(current); });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        if (!m_expandedImage.isNull())
+        if (!m_collapsedImage.isNull() || !m_expandedImage.isNull())
             item->setIcon(0, m_expandedImage);
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
-        if (!m_collapsedImage.isNull())
+        if (!m_collapsedImage.isNull() || !m_expandedImage.isNull())
             item->setIcon(0, m_collapsedImage);
     });
 }
@@ -169,12 +169,18 @@ void Tx11dbTreeView::rebuild()
             }
             item->setText(0, nodeText(e.id, e.title));
             item->setData(0, Qt::UserRole, e.id);
-            if (!m_collapsedImage.isNull())
-                item->setIcon(0, m_collapsedImage);
             if (!nodes.contains(e.id))
                 nodes.insert(e.id, item);
         }
         expandAll();
+        // Expanding the whole tree at once tells no node of it; and a node without children counts
+        // as expanded to the view, but shows as closed.
+        if (!m_collapsedImage.isNull() || !m_expandedImage.isNull()) {
+            for (QTreeWidgetItemIterator it(this); *it; ++it) {
+                const bool open = (*it)->isExpanded() && (*it)->childCount() > 0;
+                (*it)->setIcon(0, open ? m_expandedImage : m_collapsedImage);
+            }
+        }
     }
     m_building = false;
     selectCurrentRow();

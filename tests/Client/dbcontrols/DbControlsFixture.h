@@ -5,6 +5,18 @@
 #include "TxDataSource.h"
 
 #include <memory>
+#include <ostream>
+
+// Readable failures: texts as texts, not as arrays of UTF-16 units.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << "{\"" << texts.join(QStringLiteral("\", \"")).toStdString() << "\"}";
+}
 
 // The archive of RemoteArchive served on loopback, with the administrator logged in, and the
 // provider datasets a test binds its controls to. Messages go to a recording sink.

@@ -51,6 +51,7 @@ TEST_P(DbControls, TreeBringsParentsForwardAndLeavesOrphansOut)
     bindFolders(tree, source);
     EXPECT_EQ(outline(tree), (QStringList{u"1: Remote"_s, u"  5: Invoices"_s, u"    3: Paid"_s,
                                           u"      4: March"_s, u"  6: Secret"_s}));
+    ASSERT_NE(tree.nodeOf(4), nullptr);
     EXPECT_EQ(Tx11dbTreeView::nodeId(tree.nodeOf(4)), 4);
     EXPECT_TRUE(tree.nodeOf(4)->parent()->isExpanded());
     EXPECT_EQ(tree.GetNodePath(4), (QList<int>{4, 1, 5, 3, 4}));
@@ -135,4 +136,24 @@ TEST_P(DbControls, TreeTitleIsRereadWhenEditingEnds)
     source.cancel();
     EXPECT_EQ(tree.nodeOf(5)->text(0), u"Bills"_s);
     EXPECT_EQ(tree.topLevelItemCount(), 1);
+}
+
+TEST_P(DbControls, TreeNodesShowTheImageOfTheirState)
+{
+    TxDataSource& source = openSource(u"Folders"_s);
+    QPixmap closed(8, 8), open(8, 8);
+    closed.fill(Qt::red);
+    open.fill(Qt::green);
+    Tx11dbTreeView tree;
+    tree.setNodeImages(QIcon(closed), QIcon(open));
+    bindFolders(tree, source);
+    auto colour = [&](int id) {
+        return tree.nodeOf(id)->icon(0).pixmap(8, 8).toImage().pixelColor(4, 4);
+    };
+    EXPECT_EQ(colour(1), QColor(Qt::green)); // built expanded
+    EXPECT_EQ(colour(5), QColor(Qt::red));   // nothing below it to expand
+    tree.collapseItem(tree.nodeOf(1));
+    EXPECT_EQ(colour(1), QColor(Qt::red));
+    tree.expandItem(tree.nodeOf(1));
+    EXPECT_EQ(colour(1), QColor(Qt::green));
 }
