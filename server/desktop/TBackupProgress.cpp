@@ -5,7 +5,6 @@
 #include "Tx11BitBtn.h"
 #include "Tx11Form.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -71,7 +70,6 @@ void TBackupProgress::Start(const QString& caption, bool abortable)
     setWindowTitle(u"Please wait ............."_s);
     show();
     raise();
-    QApplication::processEvents();
 }
 
 void TBackupProgress::Step(int position)
@@ -80,7 +78,6 @@ void TBackupProgress::Step(int position)
     m_bar->setValue(position);
     const int percent = int(std::lround(position * 100.0 / kSteps));
     setWindowTitle(m_operation + DesktopText::isolated(u"["_s + QString::number(percent) + u"%]"_s));
-    QApplication::processEvents();
 }
 
 void TBackupProgress::Finish()

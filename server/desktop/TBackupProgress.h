@@ -11,7 +11,9 @@ class Tx11Form;
 
 // The small window shown while a backup or a restore runs: the operation's caption, a bar from 0
 // to kSteps, and the percentage in the title. When the operation can be stopped, a Cancel button
-// asks it to stop; the operation reads cancelRequested() between its steps.
+// asks it to stop; the operation reads cancelRequested() between its steps. The window is painted
+// by the event loop, so the operation runs beside it (RunBesideEvents) or reports through events;
+// Start and Step never process events themselves, so a step told from an event cannot overtake another.
 class TBackupProgress final : public QDialog
 {
     Q_OBJECT

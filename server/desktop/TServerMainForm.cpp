@@ -200,8 +200,7 @@ void TServerMainForm::dailyBackupStep(int step)
     if (!m_backupRunning)
         return;
     if (!m_backupProgress) {
-        m_backupProgress = new TBackupProgress;
-        m_backupProgress->setAttribute(Qt::WA_DeleteOnClose);
+        m_backupProgress = std::make_unique<TBackupProgress>();
         connect(m_backupProgress->btnCancel(), &QPushButton::clicked, this, [this] {
             if (m_maintenance)
                 m_maintenance->cancel();
@@ -215,7 +214,7 @@ void TServerMainForm::dailyBackupFinished(const DailyBackupReport& report)
 {
     m_backupRunning = false;
     if (m_backupProgress)
-        m_backupProgress->close();
+        m_backupProgress->Finish();
     updateActions();
     using Outcome = DailyBackupReport::Outcome;
     if (report.outcome == Outcome::Failed || !report.zipError.isEmpty() || !report.cleanupErrors.isEmpty())
@@ -237,7 +236,7 @@ void TServerMainForm::stopServing()
     }
     m_backupRunning = false;
     if (m_backupProgress)
-        m_backupProgress->close();
+        m_backupProgress->Finish();
     if (m_host) {
         m_host->shutdown();
         m_host.reset();

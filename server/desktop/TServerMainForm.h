@@ -2,7 +2,6 @@
 
 #include "DbTypes.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -97,7 +96,7 @@ private:
     ConnectionParams m_archive;
     std::unique_ptr<ServerHost> m_host;
     std::unique_ptr<ServingMaintenance> m_maintenance;
-    QPointer<TBackupProgress> m_backupProgress;
+    std::unique_ptr<TBackupProgress> m_backupProgress; // made when the first backup step is told
 
     Tx11Form* m_form;
     QMenu* m_menu;

@@ -11,6 +11,7 @@
 #include "TAboutBox.h"
 #include "TArchiveNew.h"
 #include "TBackupOptions.h"
+#include "TBackupProgress.h"
 #include "TServerMainForm.h"
 #include "TSettingPort.h"
 #include "Tx11BitBtn.h"
@@ -19,6 +20,9 @@
 #include "Tx11EditButton.h"
 
 #include <QAction>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -277,6 +281,43 @@ TEST_F(Tray, OffersTheMenuOnlyWhileServingAndNoDialogIsOpen)
     EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(listening(port));
     EXPECT_EQ(menuState(form), kAllOff);
+}
+
+TEST_F(Tray, TakesTheDailyBackupAtStartWithItsProgressWindow)
+{
+    const ConnectionParams archive = configureArchive();
+    const QString backups = path(u"backups/"_s);
+    {
+        Tx11AdoConnection connection(archive);
+        ASSERT_TRUE(connection.Open());
+        connection.SaveSetting(SettingDoBackup, u"DoBackup"_s, true);
+        connection.SaveSetting(SettingBackupPath, u"BackupPath"_s, backups);
+    }
+    ServerConfig::writePorts(freePort(), 8080);
+    TServerMainForm form;
+    ASSERT_TRUE(form.Start());
+    form.waitForDailyBackup();
+    EXPECT_FALSE(form.dailyBackupRunning());
+    EXPECT_EQ(menuState(form), kAllOn);
+    EXPECT_TRUE(shownTexts().isEmpty()) << "a backup that went well shows no message";
+
+    const QDate today = QDate::currentDate();
+    EXPECT_TRUE(QFileInfo::exists(QDir(backups).filePath(today.toString(u"yyyyMM"_s) + u".bak"_s)));
+    EXPECT_TRUE(QFileInfo::exists(QDir(backups).filePath(today.toString(u"yyyyMMdd"_s) + u".Zip"_s)));
+    Tx11AdoConnection connection(archive);
+    ASSERT_TRUE(connection.Open());
+    EXPECT_EQ(connection.ReadSetting(SettingBackupLastDate, 0).toInt(),
+              today.toString(u"yyyyMMdd"_s).toInt());
+    // The progress window went through every step and is closed again.
+    int windows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* progress = qobject_cast<TBackupProgress*>(w)) {
+            ++windows;
+            EXPECT_EQ(progress->position(), TBackupProgress::kSteps);
+            EXPECT_FALSE(progress->isVisible());
+        }
+    }
+    EXPECT_EQ(windows, 1);
 }
 
 // The tray as a user starts it where there is no screen: it says why and ends, without Qt aborting.
