@@ -217,11 +217,15 @@ TEST_F(DocumentCommandLine, EverydayCommandsWalkThroughAnArchive)
          0,
          {},
          u"3 added, 4 skipped as duplicate, 0 failed; 2 folder(s) made"_s},
-        // Run again, it finds the folders it made and every file stored.
+        // Run again, it finds the folders it made and every file stored; a locked folder takes
+        // nothing, and its files are reported with the reason.
+        {{u"lock"_s, u"--folder"_s, u"4"_s}, 0, {}, {}},
         {{u"import"_s, tree, u"--folder"_s, u"2"_s},
-         0,
+         1,
          {},
-         u"0 added, 7 skipped as duplicate, 0 failed; 0 folder"_s},
+         u"failed %1/sub/deeper/low.txt: no folder for %1/sub/deeper: Folder 4 is locked; unlock it first.\n"
+         u"0 added, 6 skipped as duplicate, 1 failed; 0 folder(s) made"_s.arg(tree)},
+        {{u"unlock"_s, u"--folder"_s, u"4"_s}, 0, {}, {}},
         {{u"folders"_s}, 0, u"  Projects  [2]\n    sub  [3]\n      deeper  [4]\n"_s, {}},
         {{u"ls"_s, u"4"_s}, 0, u"\tlow.txt\n"_s, {}},
         // get copies without checking out; checkout does, once.
