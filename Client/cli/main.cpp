@@ -741,8 +741,13 @@ private:
         for (std::thread& t : workers)
             t.join();
         // Files no session took: every session failed before it could add.
-        for (size_t i = std::min(next.load(), files.size()); i < files.size(); ++i)
+        const size_t taken = std::min(next.load(), files.size());
+        for (size_t i = taken; i < files.size(); ++i)
             report({files[i], Outcome::Failed, 0, sessionError});
+        if (taken == files.size() && !sessionError.isEmpty()) {
+            clearProgress();
+            note(u"A session could not add: "_s + sessionError);
+        }
     }
 
     void account(const Result& r)
