@@ -108,6 +108,13 @@ ServerAddress AddressFromParams(const QStringList& params, const QString& caFile
     return address;
 }
 
+QString oneLine(QString text)
+{
+    text.replace(u"\r\n"_s, u" "_s);
+    text.replace(u'\n', u' ');
+    return text.trimmed();
+}
+
 bool ClientSession::ServerConnect(QString* error)
 {
     return connectTo(ClientConnectionSettings::read(), error);

@@ -42,6 +42,16 @@ ServerAddress AddressFromParams(const QStringList& params, const QString& caFile
 
 inline constexpr char16_t kRequiredServerVersion[] = u"1.0.28";
 
+// One line of text from a server message that may hold line breaks (the bilingual ones do).
+QString oneLine(QString text);
+
+// Who a session logs in as; read once, so that every session of a parallel import logs in alike.
+struct Credentials
+{
+    QString user;
+    QString password;
+};
+
 // The client's session services: the one connection to the server, the two proxies made anew
 // after each connect, and the record of the user who logged in.
 class ClientSession final

@@ -1,4 +1,5 @@
 #include "DocumentTransfer.h"
+#include "FolderImport.h"
 #include "RemoteFixture.h"
 #include "TDGCompressor.h"
 
@@ -291,6 +292,65 @@ TEST_P(RemoteDocuments, SessionsAddAtOnce)
     EXPECT_EQ(distinct.size(), size_t(kSessions * kFilesEach));
     EXPECT_EQ(documents(), kSessions * kFilesEach);
     EXPECT_EQ(storedFiles().size(), kSessions * kFilesEach);
+}
+
+// A tree import makes its folders with the session it is given and adds the files through sessions
+// of its own. When those cannot log in, every file is reported failed with the reason; a second run
+// reuses the folder and adds each file once; a third finds each stored and says where.
+TEST_P(RemoteDocuments, FolderImportAccountsForEveryFile)
+{
+    auto admin = loginAs(u"admin"_s, u"s3cret!"_s);
+    const QString tree = m_dir.filePath(u"tree"_s);
+    const QString top = QDir(tree).absoluteFilePath(u"a.txt"_s);
+    const QString below = QDir(tree).absoluteFilePath(u"sub/b.txt"_s);
+    ASSERT_TRUE(writeFile(top, randomBytes(2000)) && writeFile(below, randomBytes(3000)));
+    ClientConnectionSettings settings;
+    settings.type = TConnectionType::coNetwork;
+    settings.host = u"127.0.0.1"_s;
+    settings.tcpPort = m_host->port();
+
+    std::vector<FolderImport::Added> shown;
+    const auto progress = [&](const FolderImport::Progress& at) {
+        EXPECT_LE(at.done, at.total);
+        if (at.docId > 0)
+            shown.push_back({at.docId, at.path});
+    };
+    const FolderImport::Summary refused =
+        FolderImport(*admin, settings, {u"admin"_s, u"wrong"_s}, 2, progress).run(5, tree);
+    EXPECT_TRUE(refused.added.empty());
+    EXPECT_TRUE(refused.duplicates.empty());
+    ASSERT_EQ(refused.failed.size(), 2u);
+    EXPECT_EQ(refused.failed[0].path, top);
+    EXPECT_EQ(refused.failed[1].path, below);
+    for (const FolderImport::Failure& f : refused.failed)
+        EXPECT_EQ(f.reason, u"Incorrect user name or password."_s);
+    EXPECT_EQ(refused.foldersMade, 1);
+    EXPECT_EQ(documents(), 0);
+
+    const FolderImport::Summary added =
+        FolderImport(*admin, settings, {u"admin"_s, u"s3cret!"_s}, 2, progress).run(5, tree);
+    EXPECT_TRUE(added.failed.empty());
+    EXPECT_TRUE(added.duplicates.empty());
+    EXPECT_EQ(added.foldersMade, 0);
+    ASSERT_EQ(added.added.size(), 2u);
+    ASSERT_EQ(shown.size(), 2u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_GT(added.added[i].docId, 0);
+        EXPECT_EQ(shown[i].docId, added.added[i].docId);
+        EXPECT_EQ(shown[i].path, added.added[i].path);
+    }
+    EXPECT_EQ(documents(), 2);
+
+    const FolderImport::Summary again =
+        FolderImport(*admin, settings, {u"admin"_s, u"s3cret!"_s}, 2, progress).run(5, tree);
+    EXPECT_TRUE(again.added.empty());
+    EXPECT_TRUE(again.failed.empty());
+    ASSERT_EQ(again.duplicates.size(), 2u);
+    EXPECT_EQ(again.duplicates[0].path, top);
+    EXPECT_EQ(again.duplicates[0].storedUnder, u"Remote\\Invoices"_s);
+    EXPECT_EQ(again.duplicates[1].path, below);
+    EXPECT_EQ(again.duplicates[1].storedUnder, u"Remote\\Invoices\\sub"_s);
+    EXPECT_EQ(documents(), 2);
 }
 
 // The clerk sees folder 5 (documents 10 and 11) and not folder 6 (document 12): every read about a

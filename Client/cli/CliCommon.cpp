@@ -1,0 +1,159 @@
+#include "CliCommon.h"
+
+#include "ClientDataSet.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <iostream>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Cli {
+
+void out(const QString& text)
+{
+    std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+}
+
+void note(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+int fail(const QString& text, int code)
+{
+    std::fprintf(stderr, "vellumex-cli: %s\n", text.toUtf8().constData());
+    return code;
+}
+
+qint32 idArgument(const QString& text)
+{
+    bool ok = false;
+    const int id = text.toInt(&ok);
+    return ok && id > 0 ? id : 0;
+}
+
+int usage(const QString& text)
+{
+    return fail(text, 2);
+}
+
+namespace {
+
+// A password from the environment, or typed on the terminal without echo.
+QString password(const QCommandLineParser& p)
+{
+    const QString variable = p.isSet(u"password-env"_s) ? p.value(u"password-env"_s) : u"VELLUMEX_PASSWORD"_s;
+    if (qEnvironmentVariableIsSet(variable.toUtf8().constData()))
+        return qEnvironmentVariable(variable.toUtf8().constData());
+    if (!isatty(STDIN_FILENO))
+        return {};
+    std::fprintf(stderr, "Password: ");
+    termios saved{};
+    tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    std::string line;
+    std::getline(std::cin, line);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fprintf(stderr, "\n");
+    return QString::fromStdString(line);
+}
+
+// Connects and checks that the server is the version this client speaks to.
+bool connect(ClientSession& session, const QCommandLineParser& p, QString& error)
+{
+    if (!session.connectTo(connectionSettings(p), &error))
+        return false;
+    if (!session.versionMatches()) {
+        error = u"The Server version and client version are not the same."_s;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ClientConnectionSettings connectionSettings(const QCommandLineParser& p)
+{
+    ClientConnectionSettings settings = ClientConnectionSettings::read();
+    if (p.isSet(u"host"_s)) {
+        settings.host = p.value(u"host"_s);
+        settings.type = TConnectionType::coNetwork;
+    }
+    if (p.isSet(u"port"_s))
+        settings.tcpPort = p.value(u"port"_s).toInt();
+    if (p.isSet(u"ca"_s))
+        settings.caFile = p.value(u"ca"_s);
+    return settings;
+}
+
+int login(ClientSession& session, const QCommandLineParser& p, Credentials& credentials)
+{
+    QString error;
+    if (!connect(session, p, error))
+        return fail(u"Can't connect to Vellumex server due to the following error:\n"_s + error);
+    credentials.user = p.isSet(u"user"_s) ? p.value(u"user"_s) : qEnvironmentVariable("VELLUMEX_USER");
+    if (credentials.user.isEmpty())
+        return fail(u"Give the user name with --user or VELLUMEX_USER."_s, 2);
+    credentials.password = password(p);
+    if (!session.login(credentials.user, credentials.password))
+        return fail(u"Incorrect user name or password."_s);
+    return 0;
+}
+
+bool openProvider(const QString& params, ClientDataSet& rows, QString& error)
+{
+    if (!params.isNull())
+        rows.setParams(params);
+    if (!rows.open()) {
+        error = rows.errorText();
+        return false;
+    }
+    return true;
+}
+
+void printDocuments(const ClientDataSet& rows)
+{
+    out(u"Doc_id\tVer\tSize\tStatus\tName"_s);
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        out(u"%1\t%2\t%3\t%4\t%5"_s.arg(rows.value(r, u"Doc_id"_s).toString(),
+                                        rows.value(r, u"Doc_ver"_s).toString(),
+                                        rows.value(r, u"Doc_size"_s).toString(),
+                                        rows.value(r, u"Status_id"_s).toInt() == 1 ? u"out"_s : u"in"_s,
+                                        rows.value(r, u"Doc_name"_s).toString()));
+    }
+    out(u"%1 document(s)"_s.arg(rows.recordCount()));
+}
+
+QString noFolder(qint32 id)
+{
+    return u"There is no folder %1."_s.arg(id);
+}
+
+std::optional<FolderInfo> findFolder(ClientSession& session, qint32 folderId)
+{
+    const std::map<qint32, FolderInfo> folders = allFolders(session);
+    const auto it = folders.find(folderId);
+    if (folderId <= 0 || it == folders.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<FolderInfo> changeableFolder(ClientSession& session, qint32 folderId, QString& error)
+{
+    const std::optional<FolderInfo> folder = findFolder(session, folderId);
+    if (!folder)
+        error = noFolder(folderId);
+    else if (folder->locked)
+        error = folderLocked(folderId);
+    else
+        return folder;
+    return std::nullopt;
+}
+
+} // namespace Cli

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ArchiveFolders.h"
+#include "ClientSession.h"
+
+#include <QString>
+
+#include <optional>
+
+class ClientDataSet;
+class QCommandLineParser;
+
+// What every command of the command-line client uses: its output, its arguments, the connection
+// and the login, and the folders it may change.
+namespace Cli {
+
+// The command's result, on standard output.
+void out(const QString& text);
+// A line for the user that is not the command's result.
+void note(const QString& text);
+// An error on standard error; returns the exit code.
+int fail(const QString& text, int code = 1);
+// Arguments that do not fit the command.
+int usage(const QString& text);
+// A positive id from the command line; 0 when the text is none.
+qint32 idArgument(const QString& text);
+
+// The settings file's connection, overridden by --host, --port and --ca.
+ClientConnectionSettings connectionSettings(const QCommandLineParser& p);
+// Connects, checks the server's version and logs in; fills in who the command runs as. The exit
+// code, 0 when logged in.
+int login(ClientSession& session, const QCommandLineParser& p, Credentials& credentials);
+
+// Sends the parameter text (when there is one) and reads the rows.
+bool openProvider(const QString& params, ClientDataSet& rows, QString& error);
+// Document rows as ls and search print them.
+void printDocuments(const ClientDataSet& rows);
+
+QString noFolder(qint32 id);
+std::optional<FolderInfo> findFolder(ClientSession& session, qint32 folderId);
+// The server leaves locks to its clients: like the desktop client, this one changes nothing in a
+// locked folder, and nothing of a locked document but its lock.
+std::optional<FolderInfo> changeableFolder(ClientSession& session, qint32 folderId, QString& error);
+
+} // namespace Cli

@@ -1,0 +1,132 @@
+#include "SessionCommands.h"
+
+#include "CliCommon.h"
+#include "ClientDataSet.h"
+#include "DocSearchText.h"
+#include "Helpers.h"
+#include "RemoteCatalogue.h"
+
+#include <QCommandLineParser>
+
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Cli {
+
+namespace {
+
+QString flagList(const TzSecUserInfo& u)
+{
+    QStringList flags;
+    const std::pair<bool, const char16_t*> all[] = {
+        {u.secUser.CanAddGroup, u"CanAddGroup"},      {u.secUser.CanDelGroup, u"CanDelGroup"},
+        {u.secUser.CanAddUser, u"CanAddUser"},        {u.secUser.CanDelUser, u"CanDelUser"},
+        {u.secUser.CanEditPerm, u"CanEditPerm"},      {u.secUser.CanViewUserLog, u"CanViewUserLog"},
+        {u.secFolder.CanAdd, u"Folder.CanAdd"},       {u.secFolder.CanDel, u"Folder.CanDel"},
+        {u.secFolder.CanMove, u"Folder.CanMove"},     {u.secFolder.CanLock, u"Folder.CanLock"},
+        {u.secFolder.CanAssign, u"Folder.CanAssign"}, {u.secDoc.CanAdd, u"Doc.CanAdd"},
+        {u.secDoc.CanCopyOut, u"Doc.CanCopyOut"},     {u.secDoc.CanDel, u"Doc.CanDel"},
+        {u.secDoc.CanCheck, u"Doc.CanCheck"},         {u.secDoc.CanUndo, u"Doc.CanUndo"},
+        {u.secDoc.CanMove, u"Doc.CanMove"},           {u.secDoc.CanEdit, u"Doc.CanEdit"},
+        {u.secDoc.CanLock, u"Doc.CanLock"},
+    };
+    for (const auto& [on, name] : all) {
+        if (on)
+            flags.append(QString::fromUtf16(name));
+    }
+    return flags.join(u' ');
+}
+
+QString shown(const QVariant& v, ArgType type)
+{
+    if (type == ArgType::Boolean)
+        return v.toBool() ? u"True"_s : u"False"_s;
+    return v.toString();
+}
+
+} // namespace
+
+int version(ClientSession& session, const QCommandLineParser& p)
+{
+    QString error;
+    if (!session.connectTo(connectionSettings(p), &error))
+        return fail(u"Can't connect to Vellumex server due to the following error:\n"_s + error);
+    out(session.admin().GetVersion());
+    return 0;
+}
+
+int whoami(ClientSession& session)
+{
+    const TzSecUserInfo& u = session.currentUser();
+    out(u"User %1 (id %2, group %3)"_s.arg(u.User_name).arg(u.User_id).arg(u.Parent_ID));
+    out(u"Flags: "_s + flagList(u));
+    return 0;
+}
+
+int search(ClientSession& session, const QCommandLineParser& p)
+{
+    DocSearchCriteria c;
+    c.keywords = p.value(u"keywords"_s);
+    c.docName = p.value(u"name"_s);
+    c.folderId = p.value(u"folder"_s).toInt();
+    c.classId = p.value(u"class"_s).toInt();
+    const QString status = p.value(u"status"_s);
+    c.status = status == u"archived"_s ? DocSearchCriteria::Status::Archived
+               : status == u"out"_s    ? DocSearchCriteria::Status::CheckedOut
+                                       : DocSearchCriteria::Status::Any;
+    const QString text =
+        BuildDocSearchText(c, session.currentUser().User_id, session.currentUser().Parent_ID);
+    if (text.isEmpty())
+        return fail(u"Give at least one criterion (--keywords, --name, --folder, --class, --status)."_s, 2);
+    ClientDataSet rows(session.connection(), u"Doc_Search"_s);
+    QString error;
+    if (!openProvider(text, rows, error))
+        return fail(error);
+    printDocuments(rows);
+    return 0;
+}
+
+int call(ClientSession& session, const QStringList& args)
+{
+    const RemoteMethod* method = FindRemoteMethod(args.value(0));
+    if (!method)
+        return fail(
+            u"No remote method '%1' (or it is in both modules: say TdocAdmin.%1 or TdocSecurity.%1)."_s.arg(
+                args.value(0)),
+            2);
+    QVariantList values;
+    int given = 1;
+    for (const RemoteArg& a : method->args) {
+        if (a.dir == ArgDir::Out) {
+            values.append(QVariant());
+            continue;
+        }
+        if (given >= args.size())
+            return fail(u"%1 needs a value for %2."_s.arg(method->name, a.name), 2);
+        const QString text = args.at(given++);
+        if (a.type == ArgType::Integer) {
+            bool ok = false;
+            values.append(text.toInt(&ok));
+            if (!ok)
+                return fail(u"%1 must be an integer."_s.arg(a.name), 2);
+        } else if (a.type == ArgType::Boolean) {
+            values.append(AsBoolean(text) || text == u"1"_s);
+        } else {
+            values.append(text);
+        }
+    }
+    if (given < args.size())
+        return fail(u"%1 takes %2 argument(s)."_s.arg(method->name).arg(given - 1), 2);
+    RemoteModules modules{session.admin(), session.security()};
+    const QVariant result = method->invoke(modules, values);
+    if (method->result != ArgType::None)
+        out(u"result: "_s + shown(result, method->result));
+    for (size_t i = 0; i < method->args.size(); ++i) {
+        if (method->args[i].dir != ArgDir::In)
+            out(method->args[i].name + u": "_s + shown(values.at(int(i)), method->args[i].type));
+    }
+    return 0;
+}
+
+} // namespace Cli
