@@ -63,16 +63,12 @@ TSecLogin::TSecLogin(TDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm), m_fx
     grid->addWidget(passwordLabel, 1, 0);
     grid->addWidget(m_edPassword, 1, 1);
 
-    m_btnOk = new Tx11BitBtn(u"موافق"_s, u"Ok"_s, this);
+    const TxOkCancel okCancel = MakeOkCancel(this);
+    m_btnOk = okCancel.ok;
     m_btnOk->setHotKey(QKeySequence(Qt::Key_Return));
-    m_btnCancel = new Tx11BitBtn(u"إهمال"_s, u"Cancel"_s, this);
+    m_btnCancel = okCancel.cancel;
     m_btnCancel->setHotKey(QKeySequence(Qt::Key_Escape));
-    // A modal result of 0 means "none" to the button, and Rejected is 0: the button rejects itself.
-    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_btnOk);
-    buttons->addWidget(m_btnCancel);
+    QHBoxLayout* buttons = okCancel.row;
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

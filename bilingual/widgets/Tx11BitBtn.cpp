@@ -1,6 +1,9 @@
 #include "Tx11BitBtn.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
 
 Tx11BitBtn::Tx11BitBtn(QWidget* parent) : QPushButton(parent), TxBiButton(this)
 {
@@ -16,4 +19,20 @@ Tx11BitBtn::Tx11BitBtn(const QString& captionA, const QString& captionE, QWidget
 {
     setCaptionA(captionA);
     setCaptionE(captionE);
+}
+
+TxOkCancel MakeOkCancel(QDialog* dialog)
+{
+    TxOkCancel buttons;
+    buttons.ok = new Tx11BitBtn(u"موافق"_s, u"Ok"_s, dialog);
+    buttons.ok->setObjectName(u"btnOk"_s);
+    buttons.cancel = new Tx11BitBtn(u"إهمال"_s, u"Cancel"_s, dialog);
+    buttons.cancel->setObjectName(u"btnCancel"_s);
+    // A modal result of 0 means "none" to the button, and Rejected is 0: the button rejects itself.
+    QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    buttons.row = new QHBoxLayout;
+    buttons.row->addStretch();
+    buttons.row->addWidget(buttons.ok);
+    buttons.row->addWidget(buttons.cancel);
+    return buttons;
 }

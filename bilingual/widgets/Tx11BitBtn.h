@@ -4,6 +4,9 @@
 
 #include <QPushButton>
 
+class QDialog;
+class QHBoxLayout;
+
 // A push button with caption, hint and font pairs; its icon keeps to the leading side. A button
 // with a modal result ends its dialog with that result when clicked (or when its hot key is pressed).
 class Tx11BitBtn : public QPushButton, public TxBiButton
@@ -32,3 +35,14 @@ protected:
 private:
     int m_modalResult = 0;
 };
+
+// The Ok and Cancel pair most dialogs end with ("btnOk", "btnCancel"), at the end of a row that
+// mirrors with the window. Cancel rejects the dialog; what Ok does, and whether it is the default
+// button, is the dialog's own.
+struct TxOkCancel
+{
+    Tx11BitBtn* ok = nullptr;
+    Tx11BitBtn* cancel = nullptr;
+    QHBoxLayout* row = nullptr;
+};
+TxOkCancel MakeOkCancel(QDialog* dialog);

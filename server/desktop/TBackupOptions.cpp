@@ -138,17 +138,12 @@ TBackupOptions::TBackupOptions(ConnectionParams archive, QString programFolder, 
     nameLayout->addLayout(nameFields);
     nameLayout->addStretch();
 
-    m_btnOk = new Tx11BitBtn(u"موافق"_s, u"Ok"_s, this);
-    m_btnOk->setObjectName(u"btnOk"_s);
+    const TxOkCancel okCancel = MakeOkCancel(this);
+    m_btnOk = okCancel.ok;
     m_btnOk->setDefault(true);
-    m_btnCancel = new Tx11BitBtn(u"إهمال"_s, u"Cancel"_s, this);
-    m_btnCancel->setObjectName(u"btnCancel"_s);
-    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_btnCancel = okCancel.cancel;
     connect(m_btnOk, &QPushButton::clicked, this, AbortableSlot([this] { okClicked(); }));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_btnOk);
-    buttons->addWidget(m_btnCancel);
+    QHBoxLayout* buttons = okCancel.row;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);

@@ -76,17 +76,12 @@ TRestoreDataBase::TRestoreDataBase(ConnectionParams archive, QString programFold
     connect(m_form, &Tx11Form::OnLangChange, this, [this] { showHeaders(); });
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, AbortableSlot([this] { RestoreSelected(); }));
 
-    m_btnOk = new Tx11BitBtn(u"موافق"_s, u"Ok"_s, this);
-    m_btnOk->setObjectName(u"btnOk"_s);
+    const TxOkCancel okCancel = MakeOkCancel(this);
+    m_btnOk = okCancel.ok;
     m_btnOk->setDefault(true);
-    m_btnCancel = new Tx11BitBtn(u"إهمال"_s, u"Cancel"_s, this);
-    m_btnCancel->setObjectName(u"btnCancel"_s);
-    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_btnCancel = okCancel.cancel;
     connect(m_btnOk, &QPushButton::clicked, this, AbortableSlot([this] { RestoreSelected(); }));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_btnOk);
-    buttons->addWidget(m_btnCancel);
+    QHBoxLayout* buttons = okCancel.row;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading);
