@@ -6,7 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The programs only: the tests are built and run by scripts/test.sh.
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMEX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$root/build"
 
 server="$root/build/server/host/VellumexServer"
