@@ -17,6 +17,7 @@
 #include "ClientSession.h"
 #include "DocSearchText.h"
 #include "DocumentTransfer.h"
+#include "MixedFile.h"
 #include "ProgramPaths.h"
 #include "TDGCompressor.h"
 #include "Tx11AdoConnection.h"
@@ -345,26 +346,59 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
     const QString big = work + u"/big.bin"_s;
     const QString container = work + u"/big.vx"_s;
     if (!QFile::exists(container)) {
-        QFile f(big);
-        f.open(QIODevice::WriteOnly);
-        QByteArray block(1 << 20, Qt::Uninitialized);
-        for (qint64 i = 0; i < bigMiB; ++i) {
-            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
-            f.write(block);
+        if (!makeMixedFile(big, bigMiB << 20)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(big));
+            return;
         }
-        f.close();
         TDGCompressor().CompressFile(big, container);
     }
     const qint64 containerSize = QFileInfo(container).size();
+    const double mb = double(bigMiB << 20) / 1e6;
 
-    // One upload the client's way, compressing as it sends, gives the document the downloads read.
+    // One document the client's way end to end: CRC-32, compressing while sending, stored; then
+    // copied out again (received and expanded into a folder). The same file through gzip and cp.
     t.restart();
     const DocumentTransfer::Added first = DocumentTransfer(session).addFile(1, big);
-    std::printf("  one %lld MiB add (compressing)        %8.0f MB/s   (%.1f s)\n",
-                static_cast<long long>(bigMiB), bigMiB * 1.048576 / seconds(t), seconds(t));
+    const double addSeconds = seconds(t);
     if (first.docId == 0) {
         std::fprintf(stderr, "big add: %s\n", qPrintable(first.error));
         return;
+    }
+    const QString out = work + u"/copied"_s;
+    QString error;
+    t.restart();
+    const QString copied = DocumentTransfer(session).copyOut(1, first.docId, u"big.bin"_s, out, true, &error);
+    const double copySeconds = seconds(t);
+    if (copied.isEmpty() || !sameContents(big, copied)) {
+        std::fprintf(stderr, "big copy-out: %s\n", copied.isEmpty() ? qPrintable(error) : "content differs");
+        return;
+    }
+    QFile::remove(copied);
+    const QString gz = work + u"/big.gz"_s;
+    const QString gunzipped = work + u"/big.gunzipped"_s;
+    const QString copiedByCp = work + u"/big.cp"_s;
+    t.restart();
+    const bool gzipOk = runGzip({u"-6"_s, u"-c"_s, big}, gz);
+    const double gzipSeconds = seconds(t);
+    t.restart();
+    const bool gunzipOk = runGzip({u"-d"_s, u"-c"_s, gz}, gunzipped);
+    const double gunzipSeconds = seconds(t);
+    t.restart();
+    const bool cpOk = QProcess::execute(u"cp"_s, {big, copiedByCp}) == 0;
+    const double cpSeconds = seconds(t);
+    for (const QString& f : {gz, gunzipped, copiedByCp})
+        QFile::remove(f);
+    std::printf("  one %lld MiB mixed file: add %.1f s (%.0f MB/s), copy-out %.1f s (%.0f MB/s)\n",
+                static_cast<long long>(bigMiB), addSeconds, mb / addSeconds, copySeconds, mb / copySeconds);
+    if (gzipOk && gunzipOk && cpOk) {
+        std::printf("  the same file: gzip -6 %.1f s, gzip -d %.1f s, cp %.1f s\n", gzipSeconds,
+                    gunzipSeconds, cpSeconds);
+        std::printf("  add / gzip -6 = %.2f (target <= 0.5), copy-out / gzip -d = %.2f (target <= 1.5), "
+                    "add / cp = %.1f, copy-out / cp = %.1f\n",
+                    addSeconds / gzipSeconds, copySeconds / gunzipSeconds, addSeconds / cpSeconds,
+                    copySeconds / cpSeconds);
+    } else {
+        std::fprintf(stderr, "gzip or cp failed\n");
     }
 
     const int uploads = p.value(u"uploads"_s).toInt();
