@@ -10,17 +10,18 @@ namespace {
 
 // The flags in wire and bit order; the position in each list is the flag's bit number.
 constexpr std::array kUserFlags{
-    &TzSecUsersPreviliges::CanAddGroup, &TzSecUsersPreviliges::CanDelGroup, &TzSecUsersPreviliges::CanAddUser,
-    &TzSecUsersPreviliges::CanDelUser,  &TzSecUsersPreviliges::CanEditPerm, &TzSecUsersPreviliges::CanViewUserLog,
+    &TzSecUsersPreviliges::CanAddGroup, &TzSecUsersPreviliges::CanDelGroup,
+    &TzSecUsersPreviliges::CanAddUser,  &TzSecUsersPreviliges::CanDelUser,
+    &TzSecUsersPreviliges::CanEditPerm, &TzSecUsersPreviliges::CanViewUserLog,
 };
 constexpr std::array kFolderFlags{
     &TzSecFolderPreviliges::CanAdd,  &TzSecFolderPreviliges::CanDel,    &TzSecFolderPreviliges::CanMove,
     &TzSecFolderPreviliges::CanLock, &TzSecFolderPreviliges::CanAssign,
 };
 constexpr std::array kDocFlags{
-    &TzSecDocPreviliges::CanAdd,  &TzSecDocPreviliges::CanCopyOut, &TzSecDocPreviliges::CanDel,
-    &TzSecDocPreviliges::CanCheck, &TzSecDocPreviliges::CanUndo,   &TzSecDocPreviliges::CanMove,
-    &TzSecDocPreviliges::CanEdit, &TzSecDocPreviliges::CanLock,
+    &TzSecDocPreviliges::CanAdd,   &TzSecDocPreviliges::CanCopyOut, &TzSecDocPreviliges::CanDel,
+    &TzSecDocPreviliges::CanCheck, &TzSecDocPreviliges::CanUndo,    &TzSecDocPreviliges::CanMove,
+    &TzSecDocPreviliges::CanEdit,  &TzSecDocPreviliges::CanLock,
 };
 
 template <typename Record, size_t N>
@@ -60,7 +61,8 @@ void readFlags(QString& text, Record& record, const std::array<bool Record::*, N
 
 QString RecToString(const TzSecUserInfo& info)
 {
-    QString text = QString::number(info.User_id) + u'|' + info.User_name + u'|' + QString::number(info.Parent_ID);
+    QString text =
+        QString::number(info.User_id) + u'|' + info.User_name + u'|' + QString::number(info.Parent_ID);
     appendFlags(text, info.secUser, kUserFlags);
     appendFlags(text, info.secFolder, kFolderFlags);
     appendFlags(text, info.secDoc, kDocFlags);

@@ -22,12 +22,13 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kDocuments = 200'000;
-constexpr int kListFolder = 5;      // holds 10,000 of them
-constexpr int kKeywordsPerDoc = 5;  // 1,000,000 keyword rows
+constexpr int kListFolder = 5;     // holds 10,000 of them
+constexpr int kKeywordsPerDoc = 5; // 1,000,000 keyword rows
 
 const QString kListParams = u"(Doc_Store.Folder_id = 5) and (SecFolderDoc.User_Id in (2,1))"_s;
-const QString kSearchParams = u"Where (  [Keywords].[Keyword] in ('kw12345' ) ) and ( ([Doc_Store].[Doc_name] "
-                              u"like '%report 1%' ) ) And(SecFolderDoc.User_Id in (2,1))"_s;
+const QString kSearchParams =
+    u"Where (  [Keywords].[Keyword] in ('kw12345' ) ) and ( ([Doc_Store].[Doc_name] "
+    u"like '%report 1%' ) ) And(SecFolderDoc.User_Id in (2,1))"_s;
 
 void fill(Tx11AdoConnection& c)
 {
@@ -51,7 +52,8 @@ void fill(Tx11AdoConnection& c)
             series.arg(kDocuments) + u"SELECT i, i % 20 + 1, 'report ' || i, 8, 0, 1, 0 FROM n"_s);
         run(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Doc_size, User_id, Date_in) "_s +
             series.arg(kDocuments) + u"SELECT i % 20 + 1, i, 0, 1000 + i, 2, 20240101 FROM n"_s);
-        run(u"INSERT INTO Keywords (Keyword, Doc_id, Folder_ID) "_s + series.arg(kDocuments * kKeywordsPerDoc) +
+        run(u"INSERT INTO Keywords (Keyword, Doc_id, Folder_ID) "_s +
+            series.arg(kDocuments * kKeywordsPerDoc) +
             u"SELECT 'kw' || ((i * 7) % 100003), (i - 1) / 5 + 1, 0 FROM n"_s);
     });
     if (!ok) {
@@ -101,10 +103,12 @@ void report(const char* backend, const ConnectionParams& params)
 {
     const Timing list = measure(params, u"DocList"_s, kListParams);
     const Timing search = measure(params, u"Doc_Search"_s, kSearchParams);
-    std::printf("%-10s DocList (10,000 docs)         cold %7.1f ms  warm %7.1f ms  rows %zu   target < 100 ms\n",
-                backend, list.coldMs, list.warmMs, list.rows);
-    std::printf("%-10s Doc_Search (200k docs, 1M kw) cold %7.1f ms  warm %7.1f ms  rows %zu   target < 300 ms\n",
-                backend, search.coldMs, search.warmMs, search.rows);
+    std::printf(
+        "%-10s DocList (10,000 docs)         cold %7.1f ms  warm %7.1f ms  rows %zu   target < 100 ms\n",
+        backend, list.coldMs, list.warmMs, list.rows);
+    std::printf(
+        "%-10s Doc_Search (200k docs, 1M kw) cold %7.1f ms  warm %7.1f ms  rows %zu   target < 300 ms\n",
+        backend, search.coldMs, search.warmMs, search.rows);
 }
 
 } // namespace

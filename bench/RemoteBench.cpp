@@ -54,9 +54,9 @@ int main(int argc, char* argv[])
     SetProgramPaths(ProgramPaths::inFolder(dir.path(), u"RemoteBench"_s));
     const ConnectionParams database{DbBackendKind::SQLite, dir.filePath(u"bench.vxdb"_s), {}, 0, {}, {}};
     Tx11AdoConnection c;
-    const QString made = CreateNewArchive(
-        c, database,
-        {u"Bench"_s, dir.filePath(u"storage"_s), u"Admins"_s, u"admin"_s, u"pw"_s, u"pw"_s, dir.filePath(u"BackUp/"_s)});
+    const QString made = CreateNewArchive(c, database,
+                                          {u"Bench"_s, dir.filePath(u"storage"_s), u"Admins"_s, u"admin"_s,
+                                           u"pw"_s, u"pw"_s, dir.filePath(u"BackUp/"_s)});
     if (!made.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(made));
         return 1;
@@ -64,10 +64,12 @@ int main(int argc, char* argv[])
     c.Transaction([&] {
         c.query(u"INSERT INTO Folders (Folder_id, Parent_id, Caption) VALUES (5, 1, 'Thousand')"_s);
         c.query(u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID) VALUES (2, 5, 0)"_s);
-        c.query(u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_type, Doc_ver) WITH RECURSIVE n(i) AS "
-                u"(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) SELECT i, 5, 'document ' || i, 8, 0 FROM n"_s);
-        c.query(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Doc_size, User_id) WITH RECURSIVE n(i) AS "
-                u"(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) SELECT 5, i, 0, 1000 + i, 2 FROM n"_s);
+        c.query(
+            u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_type, Doc_ver) WITH RECURSIVE n(i) AS "
+            u"(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) SELECT i, 5, 'document ' || i, 8, 0 FROM n"_s);
+        c.query(
+            u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Doc_size, User_id) WITH RECURSIVE n(i) AS "
+            u"(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) SELECT 5, i, 0, 1000 + i, 2 FROM n"_s);
     });
 
     ServerHost host(database, ServerEnvironment{dir.path()});
@@ -96,8 +98,8 @@ int main(int argc, char* argv[])
     });
     std::printf("GetVersion                 %8.0f calls/s   p50 %7.0f us   p99 %7.0f us\n", version.perSecond,
                 version.p50us, version.p99us);
-    std::printf("DocList, %zu rows        %8.1f opens/s   p50 %7.0f us   p99 %7.0f us\n", rows, provider.perSecond,
-                provider.p50us, provider.p99us);
+    std::printf("DocList, %zu rows        %8.1f opens/s   p50 %7.0f us   p99 %7.0f us\n", rows,
+                provider.perSecond, provider.p50us, provider.p99us);
     session.disconnect();
     host.shutdown(std::chrono::milliseconds(0));
     return 0;

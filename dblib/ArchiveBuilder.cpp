@@ -56,7 +56,8 @@ const TxBiStrings& newArchiveMessages()
         m.Add(8, u"تم إنشاء الأرشيف بنجاح وجاهز للإستخدام."_s,
               u"New archive has been created successfuly and ready for use."_s);
         m.Add(9, u"تم اختيار الارشيف بنجاح."_s, u"The Arcive has been selected successfully."_s);
-        m.Add(10, u"من فضلك اختر الارشيف الصحيح"_s, u"Incorrect archive structure.Please select correct archive."_s);
+        m.Add(10, u"من فضلك اختر الارشيف الصحيح"_s,
+              u"Incorrect archive structure.Please select correct archive."_s);
         return m;
     }();
     return messages;
@@ -88,7 +89,8 @@ void createDatabase(const ConnectionParams& database)
     Tx11AdoConnection server(maintenanceDatabase(database));
     if (!server.Open())
         throw DbError(server.ErrorMessage());
-    server.query(u"CREATE DATABASE "_s + quotedIdentifier(database.database) + u" TEMPLATE template0 ENCODING 'UTF8'"_s);
+    server.query(u"CREATE DATABASE "_s + quotedIdentifier(database.database) +
+                 u" TEMPLATE template0 ENCODING 'UTF8'"_s);
 }
 
 void dropDatabase(const ConnectionParams& database)
@@ -108,12 +110,14 @@ void insertFirstPrincipals(Tx11AdoConnection& c, const NewArchiveRequest& r, con
     c.query(u"INSERT INTO secUsers (User_id, Parent_id, User_name, Features, Folder_perm, Doc_perm) "
             u"VALUES (1, 0, ?, 4095, 4095, 4095)"_s,
             {r.groupName});
-    c.query(u"INSERT INTO secUsers (User_id, Parent_id, User_name, User_pass, Features, Folder_perm, Doc_perm) "
-            u"VALUES (2, 1, ?, ?, 4095, 4095, 4095)"_s,
-            {r.userName, passwordHash});
-    c.query(u"INSERT INTO Folders (Folder_id, Parent_id, Caption, Doc_count, Map, Locked, User_id, Folder_Code) "
-            u"VALUES (1, 0, ?, 0, '', 0, 0, '0 . 1')"_s,
-            {r.archiveName});
+    c.query(
+        u"INSERT INTO secUsers (User_id, Parent_id, User_name, User_pass, Features, Folder_perm, Doc_perm) "
+        u"VALUES (2, 1, ?, ?, 4095, 4095, 4095)"_s,
+        {r.userName, passwordHash});
+    c.query(
+        u"INSERT INTO Folders (Folder_id, Parent_id, Caption, Doc_count, Map, Locked, User_id, Folder_Code) "
+        u"VALUES (1, 0, ?, 0, '', 0, 0, '0 . 1')"_s,
+        {r.archiveName});
     for (int user : {1, 2})
         c.query(u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID, Folder_perm, Doc_perm) "
                 u"VALUES (?, 1, 0, 4095, 4095)"_s,
@@ -225,7 +229,8 @@ void applyUpgradeSteps(Tx11AdoConnection& c, const std::function<void(const QStr
         work();
         v = to;
     };
-    auto nothing = [] {};
+    auto nothing = [] {
+    };
 
     step(u"1.0.0"_s, u"1.0.1"_s, [&] {
         if (!u.hasColumn(u"Doc_Ver"_s, u"Folder_ID"_s)) {
@@ -256,8 +261,8 @@ void applyUpgradeSteps(Tx11AdoConnection& c, const std::function<void(const QStr
     step(u"1.0.13"_s, u"1.0.14"_s, [&] {
         const TableDef& docStore = table(u"Doc_Store"_s);
         if (u.hasColumn(docStore.name, u"Doc_name"_s))
-            run(c, c.dialect().alterColumnType(docStore, c.FieldNames(docStore.name), c.IndexNames(docStore.name),
-                                               *docStore.column(u"Doc_name"_s)));
+            run(c, c.dialect().alterColumnType(docStore, c.FieldNames(docStore.name),
+                                               c.IndexNames(docStore.name), *docStore.column(u"Doc_name"_s)));
     });
     for (int patch = 14; patch <= 17; ++patch)
         step(u"1.0."_s + QString::number(patch), nextPatch(u"1.0."_s + QString::number(patch)), nothing);
@@ -359,15 +364,15 @@ void InsertStartingTemplates(Tx11AdoConnection& connection)
     };
     // Several names end with a blank: existing archives hold them that way.
     static const Field fields[] = {
-        {1, u"Age", 1, 0},          {2, u"Country", 5, 1},        {3, u"Name", 0, 0},
-        {4, u"Adress 1", 0, 0},     {5, u"Adress 2", 0, 0},       {6, u"City", 0, 0},
-        {7, u"Zip Code", 0, 0},     {8, u"Telephone", 0, 0},      {9, u"Web site ", 0, 0},
-        {18, u"Email", 0, 0},       {10, u"Web site ", 0, 0},     {11, u"First Name ", 0, 0},
-        {12, u"Middle Name ", 0, 0}, {13, u"Last Name ", 0, 0},   {14, u"Job title ", 0, 0},
-        {15, u"Organization", 0, 0}, {16, u"Department", 0, 0},   {17, u"State ", 0, 0},
-        {19, u"Date ", 2, 0},       {20, u"Date of birth ", 2, 0}, {21, u"Start Date ", 2, 0},
-        {22, u"End Date ", 2, 0},   {23, u"Start time", 3, 0},    {24, u"End time", 3, 0},
-        {25, u"Time", 3, 0},        {26, u"Accepted", 4, 0},      {27, u"Fiished", 4, 0},
+        {1, u"Age", 1, 0},           {2, u"Country", 5, 1},         {3, u"Name", 0, 0},
+        {4, u"Adress 1", 0, 0},      {5, u"Adress 2", 0, 0},        {6, u"City", 0, 0},
+        {7, u"Zip Code", 0, 0},      {8, u"Telephone", 0, 0},       {9, u"Web site ", 0, 0},
+        {18, u"Email", 0, 0},        {10, u"Web site ", 0, 0},      {11, u"First Name ", 0, 0},
+        {12, u"Middle Name ", 0, 0}, {13, u"Last Name ", 0, 0},     {14, u"Job title ", 0, 0},
+        {15, u"Organization", 0, 0}, {16, u"Department", 0, 0},     {17, u"State ", 0, 0},
+        {19, u"Date ", 2, 0},        {20, u"Date of birth ", 2, 0}, {21, u"Start Date ", 2, 0},
+        {22, u"End Date ", 2, 0},    {23, u"Start time", 3, 0},     {24, u"End time", 3, 0},
+        {25, u"Time", 3, 0},         {26, u"Accepted", 4, 0},       {27, u"Fiished", 4, 0},
     };
     for (const Field& f : fields)
         connection.query(u"INSERT INTO CustomFields (Field_id, Field_name, Data_type, List_id, Duplicate) "
@@ -382,7 +387,8 @@ void InsertStartingTemplates(Tx11AdoConnection& connection)
     };
     for (const auto& [classId, fieldIds] : classFields) {
         for (int fieldId : fieldIds)
-            connection.query(u"INSERT INTO ClassFields (Field_id, Class_id) VALUES (?, ?)"_s, {fieldId, classId});
+            connection.query(u"INSERT INTO ClassFields (Field_id, Class_id) VALUES (?, ?)"_s,
+                             {fieldId, classId});
     }
 }
 
@@ -419,7 +425,8 @@ QString CreateNewArchive(Tx11AdoConnection& connection, const ConnectionParams& 
     if (passwordHash.isEmpty())
         return BiStr(u"تعذر حفظ كلمة المرور."_s, u"The password cannot be stored."_s);
     if (!QDir().mkpath(request.storagePath))
-        return BiStr(u"تعذر إنشاء مسار التخزين: "_s, u"The storage path cannot be created: "_s) + request.storagePath;
+        return BiStr(u"تعذر إنشاء مسار التخزين: "_s, u"The storage path cannot be created: "_s) +
+               request.storagePath;
 
     bool databaseMade = false;
     QString failure;
@@ -467,7 +474,8 @@ QString CheckIsArchive(Tx11AdoConnection& connection)
 bool ArchiveNeedsUpgrade(Tx11AdoConnection& connection)
 {
     try {
-        return storedVersion(connection) != QString::fromUtf16(kArchiveVersion) || !narrowColumns(connection).empty();
+        return storedVersion(connection) != QString::fromUtf16(kArchiveVersion) ||
+               !narrowColumns(connection).empty();
     } catch (const DbError&) {
         return true;
     }
@@ -476,16 +484,17 @@ bool ArchiveNeedsUpgrade(Tx11AdoConnection& connection)
 int DeclaredTextLength(Tx11AdoConnection& connection, const QString& table, const QString& column)
 {
     if (connection.backendKind() == DbBackendKind::PostgreSQL) {
-        const DbResult r = connection.query(u"SELECT character_maximum_length FROM information_schema.columns "
-                                            u"WHERE table_schema = current_schema() AND table_name = lower(?) "
-                                            u"AND column_name = lower(?)"_s,
-                                            {table, column});
+        const DbResult r =
+            connection.query(u"SELECT character_maximum_length FROM information_schema.columns "
+                             u"WHERE table_schema = current_schema() AND table_name = lower(?) "
+                             u"AND column_name = lower(?)"_s,
+                             {table, column});
         return r.rows.empty() ? 0 : r.rows.front().value(0).toInt();
     }
     // SQLite keeps the declared type as written, e.g. "VARCHAR(30)"; the length check of the
     // archive's own tables is a separate constraint that follows the same number.
-    const DbResult r = connection.query(u"SELECT type FROM pragma_table_info(?) WHERE lower(name) = lower(?)"_s,
-                                        {table, column});
+    const DbResult r = connection.query(
+        u"SELECT type FROM pragma_table_info(?) WHERE lower(name) = lower(?)"_s, {table, column});
     if (r.rows.empty())
         return 0;
     static const QRegularExpression length(u"\\(\\s*(\\d+)\\s*\\)"_s);
@@ -493,7 +502,8 @@ int DeclaredTextLength(Tx11AdoConnection& connection, const QString& table, cons
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
-bool UpgradeArchive(Tx11AdoConnection& connection, QString* error, const std::function<void(const QString&)>& progress)
+bool UpgradeArchive(Tx11AdoConnection& connection, QString* error,
+                    const std::function<void(const QString&)>& progress)
 {
     if (!ArchiveNeedsUpgrade(connection))
         return true;

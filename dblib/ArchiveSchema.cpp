@@ -40,14 +40,16 @@ std::vector<TableDef> buildTables()
 
     // Names compare without regard to Latin case or Arabic diacritics, so the unique user name,
     // the unique extension and the name look-ups index the folded form.
-    t.push_back({u"secUsers"_s,
-                 {integer(u"User_id"_s, true), integer(u"Parent_id"_s, false, zero), text(u"User_name"_s, 50, true),
-                  text(u"User_pass"_s, 128), integer(u"Features"_s, false, all), integer(u"Folder_perm"_s, false, all),
-                  integer(u"Doc_perm"_s, false, all), smallint(u"Expires"_s), integer(u"Expire_date"_s, false, zero),
-                  smallint(u"Expired"_s), text(u"Phone"_s, 15), text(u"Email"_s, 128)},
-                 {unique(u"secUsers_K0"_s, {u"User_id"_s}),
-                  unique(u"secUsers_K1"_s, {u"User_name"_s}, {u"User_name"_s}),
-                  unique(u"secUsers_K2"_s, {u"Parent_id"_s, u"User_id"_s})}});
+    t.push_back(
+        {u"secUsers"_s,
+         {integer(u"User_id"_s, true), integer(u"Parent_id"_s, false, zero), text(u"User_name"_s, 50, true),
+          text(u"User_pass"_s, 128), integer(u"Features"_s, false, all),
+          integer(u"Folder_perm"_s, false, all), integer(u"Doc_perm"_s, false, all), smallint(u"Expires"_s),
+          integer(u"Expire_date"_s, false, zero), smallint(u"Expired"_s), text(u"Phone"_s, 15),
+          text(u"Email"_s, 128)},
+         {unique(u"secUsers_K0"_s, {u"User_id"_s}),
+          unique(u"secUsers_K1"_s, {u"User_name"_s}, {u"User_name"_s}),
+          unique(u"secUsers_K2"_s, {u"Parent_id"_s, u"User_id"_s})}});
 
     t.push_back({u"secLog"_s,
                  {integer(u"Log_date"_s, true), integer(u"Log_time"_s, true), integer(u"User_id"_s, true),
@@ -60,37 +62,47 @@ std::vector<TableDef> buildTables()
                  {unique(u"Settings_K0"_s, {u"Setting_id"_s})}});
 
     t.push_back({u"Folders"_s,
-                 {integer(u"Folder_id"_s, true), integer(u"Parent_id"_s, false, zero),
+                 {integer(u"Folder_id"_s, true),
+                  integer(u"Parent_id"_s, false, zero),
                   {u"Folder_Code"_s, ColumnType::LongText, 0, false, std::nullopt},
-                  integer(u"Class_ID"_s, false, zero), text(u"Caption"_s, 64), integer(u"Doc_count"_s, false, zero),
-                  text(u"Map"_s, 50), smallint(u"Locked"_s), integer(u"User_id"_s, false, zero)},
-                 {unique(u"Folders_K0"_s, {u"Folder_id"_s}), unique(u"Folders_K1"_s, {u"Parent_id"_s, u"Folder_id"_s}),
+                  integer(u"Class_ID"_s, false, zero),
+                  text(u"Caption"_s, 64),
+                  integer(u"Doc_count"_s, false, zero),
+                  text(u"Map"_s, 50),
+                  smallint(u"Locked"_s),
+                  integer(u"User_id"_s, false, zero)},
+                 {unique(u"Folders_K0"_s, {u"Folder_id"_s}),
+                  unique(u"Folders_K1"_s, {u"Parent_id"_s, u"Folder_id"_s}),
                   plain(u"Folders_K2"_s, {u"Caption"_s}, {u"Caption"_s})}});
 
-    t.push_back({u"Doc_Store"_s,
-                 {integer(u"Doc_id"_s, true), smallint(u"Doc_type"_s), text(u"Doc_name"_s, 256),
-                  integer(u"Folder_id"_s, true), integer(u"Class_id"_s, false, zero),
-                  integer(u"Parent_Class_ID"_s, false, zero), text(u"Remarks"_s, 250), smallint(u"Shortcut"_s),
-                  integer(u"Link_id"_s, false, zero), smallint(u"Status_id"_s), integer(u"Status_date"_s, false, zero),
-                  text(u"Doc_path"_s, 2048), smallint(u"Locked"_s), integer(u"User_id"_s, false, zero),
-                  integer(u"Doc_ver"_s, false, zero)},
-                 {unique(u"Doc_Store_K0"_s, {u"Doc_id"_s}), plain(u"Doc_Store_K1"_s, {u"Doc_name"_s}, {u"Doc_name"_s}),
-                  plain(u"Doc_Store_K2"_s, {u"Folder_id"_s, u"Doc_id"_s}), plain(u"Doc_Store_K3"_s, {u"Status_id"_s}),
-                  plain(u"Doc_Store_K4"_s, {u"Status_date"_s}), plain(u"Doc_Store_K5"_s, {u"Class_id"_s})}});
+    t.push_back(
+        {u"Doc_Store"_s,
+         {integer(u"Doc_id"_s, true), smallint(u"Doc_type"_s), text(u"Doc_name"_s, 256),
+          integer(u"Folder_id"_s, true), integer(u"Class_id"_s, false, zero),
+          integer(u"Parent_Class_ID"_s, false, zero), text(u"Remarks"_s, 250), smallint(u"Shortcut"_s),
+          integer(u"Link_id"_s, false, zero), smallint(u"Status_id"_s),
+          integer(u"Status_date"_s, false, zero), text(u"Doc_path"_s, 2048), smallint(u"Locked"_s),
+          integer(u"User_id"_s, false, zero), integer(u"Doc_ver"_s, false, zero)},
+         {unique(u"Doc_Store_K0"_s, {u"Doc_id"_s}),
+          plain(u"Doc_Store_K1"_s, {u"Doc_name"_s}, {u"Doc_name"_s}),
+          plain(u"Doc_Store_K2"_s, {u"Folder_id"_s, u"Doc_id"_s}), plain(u"Doc_Store_K3"_s, {u"Status_id"_s}),
+          plain(u"Doc_Store_K4"_s, {u"Status_date"_s}), plain(u"Doc_Store_K5"_s, {u"Class_id"_s})}});
 
-    t.push_back({u"Doc_Ver"_s,
-                 {integer(u"Folder_ID"_s, true), integer(u"Doc_id"_s, true), integer(u"Doc_ver"_s, false, zero),
-                  integer(u"Date_in"_s, false, zero), integer(u"Time_In"_s, false, zero), text(u"Doc_map"_s, 50),
-                  integer(u"Doc_size"_s, false, zero), integer(u"Doc_CRC"_s, false, zero), text(u"Remarks"_s, 250),
-                  integer(u"User_id"_s)},
-                 {unique(u"Doc_Ver_K0"_s, {u"Folder_ID"_s, u"Doc_id"_s, u"Doc_ver"_s}),
-                  plain(u"Doc_Ver_K1"_s, {u"Date_in"_s}), plain(u"Doc_Ver_K2"_s, {u"User_id"_s}),
-                  plain(u"Doc_Ver_K3"_s, {u"Doc_CRC"_s}), plain(u"Doc_Ver_K4"_s, {u"Date_in"_s}),
-                  // The document lists join each document to its current version.
-                  plain(u"Doc_Ver_K5"_s, {u"Doc_id"_s, u"Doc_ver"_s})}});
+    t.push_back(
+        {u"Doc_Ver"_s,
+         {integer(u"Folder_ID"_s, true), integer(u"Doc_id"_s, true), integer(u"Doc_ver"_s, false, zero),
+          integer(u"Date_in"_s, false, zero), integer(u"Time_In"_s, false, zero), text(u"Doc_map"_s, 50),
+          integer(u"Doc_size"_s, false, zero), integer(u"Doc_CRC"_s, false, zero), text(u"Remarks"_s, 250),
+          integer(u"User_id"_s)},
+         {unique(u"Doc_Ver_K0"_s, {u"Folder_ID"_s, u"Doc_id"_s, u"Doc_ver"_s}),
+          plain(u"Doc_Ver_K1"_s, {u"Date_in"_s}), plain(u"Doc_Ver_K2"_s, {u"User_id"_s}),
+          plain(u"Doc_Ver_K3"_s, {u"Doc_CRC"_s}), plain(u"Doc_Ver_K4"_s, {u"Date_in"_s}),
+          // The document lists join each document to its current version.
+          plain(u"Doc_Ver_K5"_s, {u"Doc_id"_s, u"Doc_ver"_s})}});
 
     t.push_back({u"File_Type"_s,
-                 {{u"Type_id"_s, ColumnType::SmallInt, 0, true, std::nullopt}, text(u"Description"_s, 100),
+                 {{u"Type_id"_s, ColumnType::SmallInt, 0, true, std::nullopt},
+                  text(u"Description"_s, 100),
                   text(u"File_ext"_s, 50)},
                  {unique(u"File_Type_K0"_s, {u"Type_id"_s}),
                   unique(u"File_Type_K1"_s, {u"File_ext"_s}, {u"File_ext"_s})}});
@@ -114,27 +126,30 @@ std::vector<TableDef> buildTables()
                  {unique(u"Classes_K0"_s, {u"Class_id"_s})}});
 
     t.push_back({u"ClassFields"_s,
-                 {integer(u"Field_id"_s, true), integer(u"Class_id"_s, true),
+                 {integer(u"Field_id"_s, true),
+                  integer(u"Class_id"_s, true),
                   {u"Allow_Inhirit"_s, ColumnType::Bit, 0, false, u"0"_s}},
                  {unique(u"ClassFields_K0"_s, {u"Field_id"_s, u"Class_id"_s}),
                   plain(u"ClassFields_K1"_s, {u"Class_id"_s})}});
 
-    t.push_back({u"Keywords"_s,
-                 {text(u"Keyword"_s, 24, true), integer(u"Doc_id"_s, true), integer(u"Folder_ID"_s, false, zero)},
-                 // Keywords are searched through the folding comparison like every name.
-                 {unique(u"Keywords_K0"_s, {u"Keyword"_s, u"Folder_ID"_s, u"Doc_id"_s}),
-                  plain(u"Keywords_K1"_s, {u"Keyword"_s, u"Doc_id"_s}, {u"Keyword"_s})}});
+    t.push_back(
+        {u"Keywords"_s,
+         {text(u"Keyword"_s, 24, true), integer(u"Doc_id"_s, true), integer(u"Folder_ID"_s, false, zero)},
+         // Keywords are searched through the folding comparison like every name.
+         {unique(u"Keywords_K0"_s, {u"Keyword"_s, u"Folder_ID"_s, u"Doc_id"_s}),
+          plain(u"Keywords_K1"_s, {u"Keyword"_s, u"Doc_id"_s}, {u"Keyword"_s})}});
 
     t.push_back({u"VellumexInfo"_s,
-                 {integer(u"Doc_id"_s, true), integer(u"Folder_ID"_s, false, zero), integer(u"Field_id"_s, true),
-                  text(u"Field_data"_s, 100)},
+                 {integer(u"Doc_id"_s, true), integer(u"Folder_ID"_s, false, zero),
+                  integer(u"Field_id"_s, true), text(u"Field_data"_s, 100)},
                  {unique(u"VellumexInfo_K0"_s, {u"Doc_id"_s, u"Folder_ID"_s, u"Field_id"_s}),
                   plain(u"VellumexInfo_K1"_s, {u"Field_id"_s, u"Folder_ID"_s, u"Field_data"_s})}});
 
-    t.push_back({u"SecFolderDoc"_s,
-                 {integer(u"User_id"_s, true), integer(u"Folder_ID"_s, true), integer(u"Doc_ID"_s, false, zero),
-                  integer(u"Folder_perm"_s, false, all), integer(u"Doc_perm"_s, false, all)},
-                 {unique(u"SecDocFolder_K0"_s, {u"User_id"_s, u"Folder_ID"_s, u"Doc_ID"_s})}});
+    t.push_back(
+        {u"SecFolderDoc"_s,
+         {integer(u"User_id"_s, true), integer(u"Folder_ID"_s, true), integer(u"Doc_ID"_s, false, zero),
+          integer(u"Folder_perm"_s, false, all), integer(u"Doc_perm"_s, false, all)},
+         {unique(u"SecDocFolder_K0"_s, {u"User_id"_s, u"Folder_ID"_s, u"Doc_ID"_s})}});
 
     t.push_back({u"Doc_RelationShips"_s,
                  {integer(u"Doc_id"_s, true), integer(u"Rel_Doc_ID"_s, true)},

@@ -28,8 +28,8 @@ QString siblingTail(const QString& code)
 void renumber(Tx11AdoConnection& connection, qint32 parentId, QSet<qint32>& visited)
 {
     connection.query(u"UPDATE Folders SET Folder_Code = '0' WHERE Parent_id = ?"_s, {parentId});
-    const DbResult children =
-        connection.query(u"SELECT Folder_id FROM Folders WHERE Parent_id = ? ORDER BY Folder_id"_s, {parentId});
+    const DbResult children = connection.query(
+        u"SELECT Folder_id FROM Folders WHERE Parent_id = ? ORDER BY Folder_id"_s, {parentId});
     for (const auto& row : children.rows) {
         const qint32 id = row.value(0).toInt();
         if (visited.contains(id))
@@ -45,9 +45,10 @@ void renumber(Tx11AdoConnection& connection, qint32 parentId, QSet<qint32>& visi
 
 QString NextFolderCode(Tx11AdoConnection& connection, qint32 parentId)
 {
-    const DbResult siblings =
-        connection.query(u"SELECT Folder_Code FROM Folders WHERE Parent_id = ? AND Folder_Code IS NOT NULL"_s, {parentId});
-    const DbResult parent = connection.query(u"SELECT Folder_Code FROM Folders WHERE Folder_id = ?"_s, {parentId});
+    const DbResult siblings = connection.query(
+        u"SELECT Folder_Code FROM Folders WHERE Parent_id = ? AND Folder_Code IS NOT NULL"_s, {parentId});
+    const DbResult parent =
+        connection.query(u"SELECT Folder_Code FROM Folders WHERE Folder_id = ?"_s, {parentId});
     const QVariant parentCodeValue = parent.rows.empty() ? QVariant() : parent.rows.front().value(0);
 
     QString maxValue;

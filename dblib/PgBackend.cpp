@@ -187,13 +187,13 @@ public:
             }
         }
         const QByteArray query = literalBackslashInLike(numberPlaceholders(sql)).toUtf8();
-        PgResult r(PQexecParams(m_conn, query.constData(), int(values.size()), nullptr, values.data(), nullptr,
-                                nullptr, 0));
+        PgResult r(PQexecParams(m_conn, query.constData(), int(values.size()), nullptr, values.data(),
+                                nullptr, nullptr, 0));
         const ExecStatusType status = PQresultStatus(r.get());
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             const char* primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
-            const QString message = primary ? QString::fromUtf8(primary)
-                                            : QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            const QString message =
+                primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
             if (m_inTransaction && m_failure.isEmpty())
                 m_failure = message;
             throw DbError(message);

@@ -43,8 +43,8 @@ public:
             }
         }
         QStringList statements{createTable(rebuilt),
-                               u"INSERT INTO "_s + rebuilt.name + u" ("_s + names.join(u", "_s) + u") SELECT "_s +
-                                   names.join(u", "_s) + u" FROM "_s + target.name,
+                               u"INSERT INTO "_s + rebuilt.name + u" ("_s + names.join(u", "_s) +
+                                   u") SELECT "_s + names.join(u", "_s) + u" FROM "_s + target.name,
                                u"DROP TABLE "_s + target.name,
                                u"ALTER TABLE "_s + rebuilt.name + u" RENAME TO "_s + target.name};
         for (const IndexDef& index : target.indexes) {
@@ -60,7 +60,8 @@ protected:
     QString typeOf(const ColumnDef& c) const override
     {
         if (c.type == ColumnType::Text)
-            return plainType(c) + u" CHECK (length("_s + c.name + u") <= "_s + QString::number(c.length) + u')';
+            return plainType(c) + u" CHECK (length("_s + c.name + u") <= "_s + QString::number(c.length) +
+                   u')';
         return plainType(c);
     }
 };
@@ -89,7 +90,8 @@ public:
     QStringList alterColumnType(const TableDef& target, const QStringList&, const QStringList&,
                                 const ColumnDef& column) const override
     {
-        return {u"ALTER TABLE "_s + target.name + u" ALTER COLUMN "_s + column.name + u" TYPE "_s + plainType(column)};
+        return {u"ALTER TABLE "_s + target.name + u" ALTER COLUMN "_s + column.name + u" TYPE "_s +
+                plainType(column)};
     }
 
 protected:
@@ -126,8 +128,8 @@ QString SqlDialect::createIndex(const TableDef& table, const IndexDef& index) co
     QStringList parts;
     for (const QString& column : index.columns)
         parts.append(index.foldedColumns.contains(column) ? u"vx_fold("_s + column + u')' : column);
-    return (index.unique ? u"CREATE UNIQUE INDEX "_s : u"CREATE INDEX "_s) + index.name + u" ON "_s + table.name +
-           u" ("_s + parts.join(u", "_s) + u')';
+    return (index.unique ? u"CREATE UNIQUE INDEX "_s : u"CREATE INDEX "_s) + index.name + u" ON "_s +
+           table.name + u" ("_s + parts.join(u", "_s) + u')';
 }
 
 const SqlDialect& DialectFor(DbBackendKind kind)

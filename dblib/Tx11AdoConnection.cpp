@@ -184,9 +184,9 @@ QVariant Tx11AdoConnection::DLookup(const QString& table, const QString& field, 
     try {
         const TableDef& def = requireTable(table);
         const ColumnDef& column = requireColumn(def, field);
-        const DbResult r = m_backend->execute(
-            u"SELECT "_s + column.name + u" FROM "_s + def.name + u' ' + WhereClause(criteria) + u" LIMIT 1"_s,
-            criteria.params);
+        const DbResult r = m_backend->execute(u"SELECT "_s + column.name + u" FROM "_s + def.name + u' ' +
+                                                  WhereClause(criteria) + u" LIMIT 1"_s,
+                                              criteria.params);
         if (!r.rows.empty() && r.rows.front().value(0).isValid())
             return r.rows.front().value(0);
     } catch (const DbError& e) {
@@ -250,14 +250,16 @@ QVariant Tx11AdoConnection::DSum(const QString& table, const QString& field, con
     return sum.toString().isEmpty() ? QVariant(u"0"_s) : sum;
 }
 
-QString Tx11AdoConnection::NameLookup(const QString& table, const BoundSql& criteria, const QString& englishField,
-                                      const QString& arabicField, bool rightToLeft)
+QString Tx11AdoConnection::NameLookup(const QString& table, const BoundSql& criteria,
+                                      const QString& englishField, const QString& arabicField,
+                                      bool rightToLeft)
 {
     const QString field = rightToLeft ? arabicField : englishField;
     if (!FieldExists(table, field)) {
-        throw DbError(rightToLeft ? u"ربما أحد أو كلا الحقلين ["_s + arabicField + u"] و ["_s + englishField +
-                                        u"] غير موجود."_s
-                                  : u"Either ["_s + arabicField + u"] or ["_s + englishField + u"] field doesn't exist."_s);
+        throw DbError(
+            rightToLeft
+                ? u"ربما أحد أو كلا الحقلين ["_s + arabicField + u"] و ["_s + englishField + u"] غير موجود."_s
+                : u"Either ["_s + arabicField + u"] or ["_s + englishField + u"] field doesn't exist."_s);
     }
     const QString value = DLookup(table, field, criteria).toString();
     return value == u"0"_s ? QString() : value;
@@ -271,8 +273,8 @@ QVariant Tx11AdoConnection::GetNextID(const QString& table, const QString& field
         const TableDef& def = requireTable(table);
         const ColumnDef& column = requireColumn(def, field);
         lockForKeys(def.name);
-        const DbResult r = m_backend->execute(u"SELECT MAX("_s + column.name + u") FROM "_s + def.name + u' ' +
-                                                  WhereClause(criteria),
+        const DbResult r = m_backend->execute(u"SELECT MAX("_s + column.name + u") FROM "_s + def.name +
+                                                  u' ' + WhereClause(criteria),
                                               criteria.params);
         const QVariant max = r.rows.empty() ? QVariant() : r.rows.front().value(0);
         switch (column.type) {
@@ -378,10 +380,11 @@ void Tx11AdoConnection::SaveSetting(int settingId, const QString& settingName, c
     const QString text = settingText(value);
     std::optional<DbError> error;
     const bool done = Transaction([&] {
-        const DbResult updated = query(u"UPDATE Settings SET Setting_value = ?, Setting_name = CASE WHEN "
-                                       u"Setting_name IS NULL OR Setting_name = '' THEN ? ELSE Setting_name END "
-                                       u"WHERE Setting_id = ?"_s,
-                                       {text, settingName, settingId});
+        const DbResult updated =
+            query(u"UPDATE Settings SET Setting_value = ?, Setting_name = CASE WHEN "
+                  u"Setting_name IS NULL OR Setting_name = '' THEN ? ELSE Setting_name END "
+                  u"WHERE Setting_id = ?"_s,
+                  {text, settingName, settingId});
         if (updated.rowsAffected == 0)
             query(u"INSERT INTO Settings (Setting_id, Setting_name, Setting_value) VALUES (?, ?, ?)"_s,
                   {settingId, settingName, text});

@@ -108,8 +108,8 @@ private:
     friend class Tx11AdoDataSet;
     void registerDataSet(Tx11AdoDataSet* dataSet);
     void unregisterDataSet(Tx11AdoDataSet* dataSet);
-    QVariant aggregate(const QString& function, const QString& alias, const QString& table, const QString& field,
-                       const BoundSql& criteria);
+    QVariant aggregate(const QString& function, const QString& alias, const QString& table,
+                       const QString& field, const BoundSql& criteria);
     bool fail(const QString& message);
     // A list of names from the backend; empty (with ErrorMessage) when it cannot be read.
     QStringList names(const std::function<QStringList(DbBackend&)>& list);

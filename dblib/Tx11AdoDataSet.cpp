@@ -138,7 +138,8 @@ bool Tx11AdoDataSet::ApplyValue(const QString& field, const QVariant& value)
     QStringList keyTests;
     for (const QString& k : m_key)
         keyTests.append(k + u" = ?"_s);
-    const QString sql = u"UPDATE "_s + m_table + u" SET "_s + column->name + u" = ? WHERE "_s + keyTests.join(u" AND "_s);
+    const QString sql =
+        u"UPDATE "_s + m_table + u" SET "_s + column->name + u" = ? WHERE "_s + keyTests.join(u" AND "_s);
     for (auto& row : m_result.rows) {
         QVariantList params{value};
         for (const QString& k : m_key)

@@ -73,6 +73,6 @@ private:
     bool m_open = false;
     DbResult m_result;
     int m_row = 0;
-    QString m_table;     // base table of OpenTable
-    QStringList m_key;   // its key columns
+    QString m_table;   // base table of OpenTable
+    QStringList m_key; // its key columns
 };

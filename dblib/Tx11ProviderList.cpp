@@ -31,121 +31,148 @@ ProviderSlot serverOnly()
 const QString kDocListColumns =
     u"Doc_Store.*, Doc_Ver.Doc_size, secUsers.User_name, Sec1.User_name AS lockUserName, Folders.Caption, "
     u"Classes.Class_name, Folders.Parent_id"_s;
-const QString kDocListJoins =
-    u"Doc_Store INNER JOIN Doc_Ver ON Doc_Store.Doc_id = Doc_Ver.Doc_id AND Doc_Store.Doc_ver = Doc_Ver.Doc_ver "
-    u"INNER JOIN secUsers ON Doc_Ver.User_id = secUsers.User_id "
-    u"INNER JOIN SecFolderDoc ON Doc_Store.Folder_id = SecFolderDoc.Folder_ID "
-    u"LEFT OUTER JOIN secUsers AS Sec1 ON Doc_Store.User_id = Sec1.User_id "
-    u"LEFT JOIN Folders ON Doc_Store.Folder_id = Folders.Folder_id "
-    u"LEFT JOIN Classes ON Doc_Store.Class_id = Classes.Class_id"_s;
+const QString kDocListJoins = u"Doc_Store INNER JOIN Doc_Ver ON Doc_Store.Doc_id = Doc_Ver.Doc_id AND "
+                              u"Doc_Store.Doc_ver = Doc_Ver.Doc_ver "
+                              u"INNER JOIN secUsers ON Doc_Ver.User_id = secUsers.User_id "
+                              u"INNER JOIN SecFolderDoc ON Doc_Store.Folder_id = SecFolderDoc.Folder_ID "
+                              u"LEFT OUTER JOIN secUsers AS Sec1 ON Doc_Store.User_id = Sec1.User_id "
+                              u"LEFT JOIN Folders ON Doc_Store.Folder_id = Folders.Folder_id "
+                              u"LEFT JOIN Classes ON Doc_Store.Class_id = Classes.Class_id"_s;
 
 std::vector<ScopeTable> docListScope()
 {
-    return {t(u"Doc_Store"), t(u"Doc_Ver"), t(u"secUsers"), t(u"secUsers", u"Sec1"), t(u"SecFolderDoc"),
-            t(u"Folders"), t(u"Classes")};
+    return {t(u"Doc_Store"),    t(u"Doc_Ver"), t(u"secUsers"), t(u"secUsers", u"Sec1"),
+            t(u"SecFolderDoc"), t(u"Folders"), t(u"Classes")};
 }
 
 std::vector<ProviderDef> buildCatalogue()
 {
-    for (const char16_t* alias : {u"lockUserName", u"VerFolder_ID", u"GenRemark", u"CurrentVer", u"VerCaption"})
+    for (const char16_t* alias :
+         {u"lockUserName", u"VerFolder_ID", u"GenRemark", u"CurrentVer", u"VerCaption"})
         RegisterArchiveSpelling(QString::fromUtf16(alias));
 
     std::vector<ProviderDef> c;
     c.push_back({u"Folders"_s, u"SELECT * FROM Folders ORDER BY Parent_id, Folder_id"_s, {}, {}});
     c.push_back({u"Doc_Ver"_s, u"SELECT * FROM Doc_Ver"_s, {}, {}});
-    c.push_back({u"Doc_Store"_s, u"SELECT * FROM Doc_Store WHERE :P1"_s, u"1"_s,
+    c.push_back({u"Doc_Store"_s,
+                 u"SELECT * FROM Doc_Store WHERE :P1"_s,
+                 u"1"_s,
                  {client(FilterKind::Value, {t(u"Doc_Store")}, u"Doc_Store.Folder_id"_s)}});
-    c.push_back({u"DocList"_s, u"SELECT DISTINCT "_s + kDocListColumns + u" FROM "_s + kDocListJoins + u" WHERE :P1"_s,
-                 u"1"_s, {client(FilterKind::Condition, docListScope())}});
-    c.push_back({u"Doc_Classes"_s, u"SELECT * FROM Classes ORDER BY vx_fold(Class_name), Class_name"_s, {}, {}});
+    c.push_back({u"DocList"_s,
+                 u"SELECT DISTINCT "_s + kDocListColumns + u" FROM "_s + kDocListJoins + u" WHERE :P1"_s,
+                 u"1"_s,
+                 {client(FilterKind::Condition, docListScope())}});
+    c.push_back(
+        {u"Doc_Classes"_s, u"SELECT * FROM Classes ORDER BY vx_fold(Class_name), Class_name"_s, {}, {}});
     c.push_back({u"Value_Lists"_s, u"SELECT * FROM ValueLists"_s, {}, {}});
-    c.push_back({u"Value_ListD"_s, u"SELECT * FROM ValueListsD WHERE :P1"_s, u"1"_s,
+    c.push_back({u"Value_ListD"_s,
+                 u"SELECT * FROM ValueListsD WHERE :P1"_s,
+                 u"1"_s,
                  {client(FilterKind::Value, {t(u"ValueListsD")}, u"ValueListsD.List_id"_s)}});
-    c.push_back({u"Class_Fields"_s, u"SELECT * FROM ClassFields WHERE :P1"_s, {},
+    c.push_back({u"Class_Fields"_s,
+                 u"SELECT * FROM ClassFields WHERE :P1"_s,
+                 {},
                  {client(FilterKind::Value, {t(u"ClassFields")}, u"ClassFields.Class_id"_s)}});
     c.push_back({u"Custom_Fields"_s, u"SELECT * FROM CustomFields"_s, {}, {}});
-    c.push_back({u"Keywords"_s, u"SELECT * FROM Keywords WHERE :P1"_s, {},
-                 {client(FilterKind::Value, {t(u"Keywords")}, u"Keywords.Doc_id"_s)}});
-    c.push_back({u"ClassData"_s,
-                 u"SELECT ClassFields.Field_id, ClassFields.Class_id, ClassFields.Allow_Inhirit, "
-                 u"CustomFields.Field_name, CustomFields.Data_type, CustomFields.List_id, CustomFields.Duplicate "
-                 u"FROM ClassFields INNER JOIN CustomFields ON ClassFields.Field_id = CustomFields.Field_id "
-                 u"WHERE :P1"_s,
+    c.push_back({u"Keywords"_s,
+                 u"SELECT * FROM Keywords WHERE :P1"_s,
                  {},
-                 {client(FilterKind::ComparisonTail, {t(u"ClassFields"), t(u"CustomFields")},
-                         u"ClassFields.Class_id"_s)}});
-    c.push_back({u"Doc_Search"_s,
-                 u"SELECT DISTINCT Doc_Store.Doc_id, Doc_Store.Doc_type, Doc_Store.Doc_name, Doc_Store.Class_id, "
-                 u"Doc_Store.Folder_id, Doc_Store.Remarks, Doc_Store.Status_id, Doc_Store.Status_date, "
-                 u"Doc_Store.Doc_path, Doc_Store.Locked, Doc_Store.User_id, Doc_Store.Doc_ver, Doc_Store.Link_id, "
-                 u"Doc_Store.Shortcut, Folders.Caption, Classes.Class_name "
-                 u"FROM Doc_Store LEFT JOIN Keywords ON Doc_Store.Doc_id = Keywords.Doc_id "
-                 u"LEFT JOIN Folders ON Doc_Store.Folder_id = Folders.Folder_id "
-                 u"LEFT JOIN Classes ON Doc_Store.Class_id = Classes.Class_id "
-                 u"INNER JOIN SecFolderDoc ON Doc_Store.Folder_id = SecFolderDoc.Folder_ID :P1"_s,
-                 u"1"_s,
-                 {client(FilterKind::WhereClause,
-                         {t(u"Doc_Store"), t(u"Keywords"), t(u"Folders"), t(u"Classes"), t(u"SecFolderDoc")})}});
+                 {client(FilterKind::Value, {t(u"Keywords")}, u"Keywords.Doc_id"_s)}});
+    c.push_back(
+        {u"ClassData"_s,
+         u"SELECT ClassFields.Field_id, ClassFields.Class_id, ClassFields.Allow_Inhirit, "
+         u"CustomFields.Field_name, CustomFields.Data_type, CustomFields.List_id, CustomFields.Duplicate "
+         u"FROM ClassFields INNER JOIN CustomFields ON ClassFields.Field_id = CustomFields.Field_id "
+         u"WHERE :P1"_s,
+         {},
+         {client(FilterKind::ComparisonTail, {t(u"ClassFields"), t(u"CustomFields")},
+                 u"ClassFields.Class_id"_s)}});
+    c.push_back(
+        {u"Doc_Search"_s,
+         u"SELECT DISTINCT Doc_Store.Doc_id, Doc_Store.Doc_type, Doc_Store.Doc_name, Doc_Store.Class_id, "
+         u"Doc_Store.Folder_id, Doc_Store.Remarks, Doc_Store.Status_id, Doc_Store.Status_date, "
+         u"Doc_Store.Doc_path, Doc_Store.Locked, Doc_Store.User_id, Doc_Store.Doc_ver, Doc_Store.Link_id, "
+         u"Doc_Store.Shortcut, Folders.Caption, Classes.Class_name "
+         u"FROM Doc_Store LEFT JOIN Keywords ON Doc_Store.Doc_id = Keywords.Doc_id "
+         u"LEFT JOIN Folders ON Doc_Store.Folder_id = Folders.Folder_id "
+         u"LEFT JOIN Classes ON Doc_Store.Class_id = Classes.Class_id "
+         u"INNER JOIN SecFolderDoc ON Doc_Store.Folder_id = SecFolderDoc.Folder_ID :P1"_s,
+         u"1"_s,
+         {client(FilterKind::WhereClause,
+                 {t(u"Doc_Store"), t(u"Keywords"), t(u"Folders"), t(u"Classes"), t(u"SecFolderDoc")})}});
     // Password data never leaves the server, so the user rows name their columns.
-    c.push_back({u"SecUser"_s,
-                 u"SELECT User_id, Parent_id, User_name, Features, Folder_perm, Doc_perm, Expires, Expire_date, "
-                 u"Expired, Phone, Email FROM secUsers :P1"_s,
-                 u"1"_s, {client(FilterKind::WhereClause, {t(u"secUsers")})}});
-    c.push_back({u"Doc_His"_s,
-                 u"SELECT Doc_Ver.Doc_id, Doc_Ver.Doc_ver, Doc_Ver.Date_in, Doc_Ver.Doc_map, Doc_Ver.Doc_size, "
-                 u"Doc_Ver.Doc_CRC, Doc_Ver.Remarks, Doc_Ver.Folder_ID AS VerFolder_ID, Doc_Ver.Time_In, "
-                 u"Doc_Ver.User_id, Doc_Store.Doc_type, Doc_Store.Doc_name, Doc_Store.Folder_id, Doc_Store.Class_id, "
-                 u"Doc_Store.Shortcut, Doc_Store.Link_id, Doc_Store.Remarks AS GenRemark, Doc_Store.Status_id, "
-                 u"Doc_Store.Status_date, Doc_Store.Doc_path, Doc_Store.Locked, Doc_Store.Doc_ver AS CurrentVer, "
-                 u"Classes.Class_name, secUsers.User_name, F.Caption, F1.Caption AS VerCaption "
-                 u"FROM Doc_Ver INNER JOIN Doc_Store ON Doc_Ver.Doc_id = Doc_Store.Doc_id "
-                 u"LEFT JOIN Classes ON Doc_Store.Class_id = Classes.Class_id "
-                 u"LEFT JOIN secUsers ON Doc_Ver.User_id = secUsers.User_id "
-                 u"LEFT JOIN Folders AS F ON Doc_Store.Folder_id = F.Folder_id "
-                 u"LEFT JOIN Folders AS F1 ON Doc_Ver.Folder_ID = F1.Folder_id WHERE :P1"_s,
-                 u"1"_s,
-                 {client(FilterKind::Condition, {t(u"Doc_Ver"), t(u"Doc_Store"), t(u"Classes"), t(u"secUsers"),
-                                                 t(u"Folders", u"F"), t(u"Folders", u"F1")})}});
-    c.push_back({u"User_log"_s,
-                 u"SELECT secLog.Log_date, secLog.Log_time, secLog.User_id, secLog.Op_security, secLog.Op_folder, "
-                 u"secLog.Op_doc, secLog.OP_Remarks, secUsers.User_name "
-                 u"FROM secLog INNER JOIN secUsers ON secLog.User_id = secUsers.User_id :P1"_s,
-                 u"1"_s, {client(FilterKind::WhereClause, {t(u"secLog"), t(u"secUsers")})}});
-    c.push_back({u"SecFolderDoc"_s,
-                 u"SELECT SecFolderDoc.User_id, secUsers.User_name, SecFolderDoc.Folder_ID, SecFolderDoc.Doc_ID, "
-                 u"SecFolderDoc.Folder_perm, SecFolderDoc.Doc_perm "
-                 u"FROM SecFolderDoc INNER JOIN secUsers ON SecFolderDoc.User_id = secUsers.User_id WHERE :P1"_s,
-                 u"1"_s, {client(FilterKind::Condition, {t(u"SecFolderDoc"), t(u"secUsers")})}});
-    c.push_back({u"FolderDetails"_s,
-                 u"SELECT DISTINCT Doc_Store.Doc_id, Doc_Store.Doc_type, Doc_Store.Doc_name, Folders.Folder_id, "
-                 u"Doc_Store.Class_id, Doc_Store.Remarks, Doc_Store.Shortcut, Doc_Store.Link_id, Doc_Store.Status_id, "
-                 u"Doc_Store.Status_date, Doc_Store.Doc_path, Doc_Store.Locked, Doc_Store.User_id, Doc_Store.Doc_ver, "
-                 u"Doc_Ver.Doc_size, secUsers.User_name, Sec1.User_name AS lockUserName, Folders.Caption, "
-                 u"Classes.Class_name, Folders.Parent_id, Folders.Folder_Code "
-                 u"FROM Folders LEFT JOIN Doc_Store ON Folders.Folder_id = Doc_Store.Folder_id "
-                 u"LEFT JOIN Doc_Ver ON Doc_Store.Doc_id = Doc_Ver.Doc_id AND Doc_Store.Doc_ver = Doc_Ver.Doc_ver "
-                 u"LEFT JOIN secUsers ON Doc_Ver.User_id = secUsers.User_id "
-                 u"LEFT JOIN SecFolderDoc ON Folders.Folder_id = SecFolderDoc.Folder_ID "
-                 u"LEFT OUTER JOIN secUsers AS Sec1 ON Doc_Store.User_id = Sec1.User_id "
-                 u"LEFT JOIN Classes ON Doc_Store.Class_id = Classes.Class_id WHERE :P1"_s,
-                 u"1"_s, {client(FilterKind::ConditionWithOrder, docListScope())}});
+    c.push_back(
+        {u"SecUser"_s,
+         u"SELECT User_id, Parent_id, User_name, Features, Folder_perm, Doc_perm, Expires, Expire_date, "
+         u"Expired, Phone, Email FROM secUsers :P1"_s,
+         u"1"_s,
+         {client(FilterKind::WhereClause, {t(u"secUsers")})}});
+    c.push_back(
+        {u"Doc_His"_s,
+         u"SELECT Doc_Ver.Doc_id, Doc_Ver.Doc_ver, Doc_Ver.Date_in, Doc_Ver.Doc_map, Doc_Ver.Doc_size, "
+         u"Doc_Ver.Doc_CRC, Doc_Ver.Remarks, Doc_Ver.Folder_ID AS VerFolder_ID, Doc_Ver.Time_In, "
+         u"Doc_Ver.User_id, Doc_Store.Doc_type, Doc_Store.Doc_name, Doc_Store.Folder_id, Doc_Store.Class_id, "
+         u"Doc_Store.Shortcut, Doc_Store.Link_id, Doc_Store.Remarks AS GenRemark, Doc_Store.Status_id, "
+         u"Doc_Store.Status_date, Doc_Store.Doc_path, Doc_Store.Locked, Doc_Store.Doc_ver AS CurrentVer, "
+         u"Classes.Class_name, secUsers.User_name, F.Caption, F1.Caption AS VerCaption "
+         u"FROM Doc_Ver INNER JOIN Doc_Store ON Doc_Ver.Doc_id = Doc_Store.Doc_id "
+         u"LEFT JOIN Classes ON Doc_Store.Class_id = Classes.Class_id "
+         u"LEFT JOIN secUsers ON Doc_Ver.User_id = secUsers.User_id "
+         u"LEFT JOIN Folders AS F ON Doc_Store.Folder_id = F.Folder_id "
+         u"LEFT JOIN Folders AS F1 ON Doc_Ver.Folder_ID = F1.Folder_id WHERE :P1"_s,
+         u"1"_s,
+         {client(FilterKind::Condition, {t(u"Doc_Ver"), t(u"Doc_Store"), t(u"Classes"), t(u"secUsers"),
+                                         t(u"Folders", u"F"), t(u"Folders", u"F1")})}});
+    c.push_back(
+        {u"User_log"_s,
+         u"SELECT secLog.Log_date, secLog.Log_time, secLog.User_id, secLog.Op_security, secLog.Op_folder, "
+         u"secLog.Op_doc, secLog.OP_Remarks, secUsers.User_name "
+         u"FROM secLog INNER JOIN secUsers ON secLog.User_id = secUsers.User_id :P1"_s,
+         u"1"_s,
+         {client(FilterKind::WhereClause, {t(u"secLog"), t(u"secUsers")})}});
+    c.push_back(
+        {u"SecFolderDoc"_s,
+         u"SELECT SecFolderDoc.User_id, secUsers.User_name, SecFolderDoc.Folder_ID, SecFolderDoc.Doc_ID, "
+         u"SecFolderDoc.Folder_perm, SecFolderDoc.Doc_perm "
+         u"FROM SecFolderDoc INNER JOIN secUsers ON SecFolderDoc.User_id = secUsers.User_id WHERE :P1"_s,
+         u"1"_s,
+         {client(FilterKind::Condition, {t(u"SecFolderDoc"), t(u"secUsers")})}});
+    c.push_back(
+        {u"FolderDetails"_s,
+         u"SELECT DISTINCT Doc_Store.Doc_id, Doc_Store.Doc_type, Doc_Store.Doc_name, Folders.Folder_id, "
+         u"Doc_Store.Class_id, Doc_Store.Remarks, Doc_Store.Shortcut, Doc_Store.Link_id, "
+         u"Doc_Store.Status_id, "
+         u"Doc_Store.Status_date, Doc_Store.Doc_path, Doc_Store.Locked, Doc_Store.User_id, "
+         u"Doc_Store.Doc_ver, "
+         u"Doc_Ver.Doc_size, secUsers.User_name, Sec1.User_name AS lockUserName, Folders.Caption, "
+         u"Classes.Class_name, Folders.Parent_id, Folders.Folder_Code "
+         u"FROM Folders LEFT JOIN Doc_Store ON Folders.Folder_id = Doc_Store.Folder_id "
+         u"LEFT JOIN Doc_Ver ON Doc_Store.Doc_id = Doc_Ver.Doc_id AND Doc_Store.Doc_ver = Doc_Ver.Doc_ver "
+         u"LEFT JOIN secUsers ON Doc_Ver.User_id = secUsers.User_id "
+         u"LEFT JOIN SecFolderDoc ON Folders.Folder_id = SecFolderDoc.Folder_ID "
+         u"LEFT OUTER JOIN secUsers AS Sec1 ON Doc_Store.User_id = Sec1.User_id "
+         u"LEFT JOIN Classes ON Doc_Store.Class_id = Classes.Class_id WHERE :P1"_s,
+         u"1"_s,
+         {client(FilterKind::ConditionWithOrder, docListScope())}});
     // One row per related document: its current version's size, not one row per version.
-    c.push_back({u"Doc_Relationship"_s,
-                 u"SELECT Doc_RelationShips.Rel_Doc_ID, Doc_Store.Status_id, Doc_Store.Doc_type, Doc_Store.Locked, "
-                 u"File_Type.File_ext, File_Type.Description, Doc_Store.Doc_path, Doc_Store.Doc_name, "
-                 u"Doc_Store.Folder_id, Doc_Ver.Doc_size "
-                 u"FROM Doc_RelationShips INNER JOIN Doc_Store ON Doc_RelationShips.Rel_Doc_ID = Doc_Store.Doc_id "
-                 u"INNER JOIN File_Type ON Doc_Store.Doc_type = File_Type.Type_id "
-                 u"INNER JOIN Doc_Ver ON Doc_Store.Doc_id = Doc_Ver.Doc_id AND Doc_Store.Doc_ver = Doc_Ver.Doc_ver :P1"_s,
-                 u"1"_s,
-                 {client(FilterKind::WhereClause,
-                         {t(u"Doc_RelationShips"), t(u"Doc_Store"), t(u"File_Type"), t(u"Doc_Ver")})}});
+    c.push_back(
+        {u"Doc_Relationship"_s,
+         u"SELECT Doc_RelationShips.Rel_Doc_ID, Doc_Store.Status_id, Doc_Store.Doc_type, Doc_Store.Locked, "
+         u"File_Type.File_ext, File_Type.Description, Doc_Store.Doc_path, Doc_Store.Doc_name, "
+         u"Doc_Store.Folder_id, Doc_Ver.Doc_size "
+         u"FROM Doc_RelationShips INNER JOIN Doc_Store ON Doc_RelationShips.Rel_Doc_ID = Doc_Store.Doc_id "
+         u"INNER JOIN File_Type ON Doc_Store.Doc_type = File_Type.Type_id "
+         u"INNER JOIN Doc_Ver ON Doc_Store.Doc_id = Doc_Ver.Doc_id AND Doc_Store.Doc_ver = Doc_Ver.Doc_ver :P1"_s,
+         u"1"_s,
+         {client(FilterKind::WhereClause,
+                 {t(u"Doc_RelationShips"), t(u"Doc_Store"), t(u"File_Type"), t(u"Doc_Ver")})}});
     // The document list with extra class-field columns: :P1 the columns, :P2 a sub-query giving
     // Doc_id and those columns, both built by the server; :P3 the condition.
     c.push_back({u"DocList1"_s,
                  u"SELECT DISTINCT "_s + kDocListColumns + u", :P1 FROM "_s + kDocListJoins +
                      u" LEFT JOIN (:P2) Ty ON Doc_Store.Doc_id = Ty.Doc_id WHERE :P3"_s,
-                 {}, {serverOnly(), serverOnly(), client(FilterKind::Condition, docListScope())}});
+                 {},
+                 {serverOnly(), serverOnly(), client(FilterKind::Condition, docListScope())}});
     return c;
 }
 
@@ -155,7 +182,8 @@ std::vector<ProviderDef> buildCatalogue()
 // index instead of walking every document.
 BoundSql withNonNullPins(FilterKind kind, const RenderedFilter& rendered)
 {
-    if ((kind != FilterKind::Condition && kind != FilterKind::WhereClause && kind != FilterKind::ConditionWithOrder) ||
+    if ((kind != FilterKind::Condition && kind != FilterKind::WhereClause &&
+         kind != FilterKind::ConditionWithOrder) ||
         rendered.pinned.isEmpty() || rendered.condition.isEmpty())
         return {rendered.sql, rendered.params};
     QString condition;
@@ -184,8 +212,7 @@ const std::vector<ProviderDef>& ProviderCatalogue()
 
 Tx11ProviderItem::Tx11ProviderItem(Tx11AdoConnection& connection, const ProviderDef& def)
     : m_connection(connection), m_def(def), m_values(def.slots.size())
-{
-}
+{}
 
 std::vector<std::optional<BoundSql>> Tx11ProviderItem::parse(const QString& params) const
 {
@@ -243,7 +270,8 @@ BoundSql Tx11ProviderItem::statement() const
         const int n = match.captured(1).toInt();
         const auto& value = n >= 1 && size_t(n) <= m_values.size() ? m_values[size_t(n - 1)] : std::nullopt;
         if (!value)
-            throw DbError(u"DataSetBeforeOpen: Incorrect parameters values.\r\nPlease check [DefaultValues] property."_s);
+            throw DbError(
+                u"DataSetBeforeOpen: Incorrect parameters values.\r\nPlease check [DefaultValues] property."_s);
         result.sql += m_def.commandText.mid(last, match.capturedStart() - last) + value->sql;
         result.params += value->params;
         last = match.capturedEnd();

@@ -5,8 +5,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-bool WriteUserLog(Tx11AdoConnection& connection, qint32 userId, qint32 opSecurity, qint32 opFolder, qint32 opDoc,
-                  const QString& remark, const QDateTime& now)
+bool WriteUserLog(Tx11AdoConnection& connection, qint32 userId, qint32 opSecurity, qint32 opFolder,
+                  qint32 opDoc, const QString& remark, const QDateTime& now)
 {
     const qint32 date = EncodeLogDate(now.date());
     const qint32 time = EncodeLogTime(now.time());

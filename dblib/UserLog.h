@@ -12,5 +12,5 @@ inline constexpr int kLogRemarkLength = 100;
 // (";" and quotes included) and shortened to the column's length rather than lost; a second row
 // of the same user in the same millisecond takes the next free millisecond. Returns false, with
 // the connection's ErrorMessage, when the row could not be written.
-bool WriteUserLog(Tx11AdoConnection& connection, qint32 userId, qint32 opSecurity, qint32 opFolder, qint32 opDoc,
-                  const QString& remark, const QDateTime& now = QDateTime::currentDateTime());
+bool WriteUserLog(Tx11AdoConnection& connection, qint32 userId, qint32 opSecurity, qint32 opFolder,
+                  qint32 opDoc, const QString& remark, const QDateTime& now = QDateTime::currentDateTime());

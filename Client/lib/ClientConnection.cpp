@@ -47,7 +47,8 @@ void ClientConnection::open(const ServerAddress& address, std::chrono::milliseco
     args.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
     args.SetMaxReceiveMessageSize(16 * 1024 * 1024);
     const QString host = address.host.contains(u':') ? u'[' + address.host + u']' : address.host;
-    auto channel = grpc::CreateCustomChannel(toWire(host + u':' + QString::number(address.port)), credentials, args);
+    auto channel =
+        grpc::CreateCustomChannel(toWire(host + u':' + QString::number(address.port)), credentials, args);
     if (!channel->WaitForConnected(std::chrono::system_clock::now() + timeout))
         throw RemoteError(u"The server at %1:%2 cannot be reached."_s.arg(address.host).arg(address.port));
 

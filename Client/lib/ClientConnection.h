@@ -51,7 +51,8 @@ public:
     vellumex::TdocSecurity::Stub& security() { return *m_security; }
 
     // A context for one call: the session token, and a deadline.
-    std::unique_ptr<grpc::ClientContext> context(std::chrono::milliseconds deadline = std::chrono::minutes(5)) const;
+    std::unique_ptr<grpc::ClientContext>
+    context(std::chrono::milliseconds deadline = std::chrono::minutes(5)) const;
 
     // Runs one unary call; throws RemoteError when the transport fails.
     template <typename Stub, typename Request, typename Reply>
@@ -76,4 +77,3 @@ private:
     std::unique_ptr<grpc::ClientReaderWriter<vellumex::SessionPing, vellumex::SessionPing>> m_attach;
     std::thread m_attachReader;
 };
-

@@ -24,8 +24,7 @@ ClientColumn::Kind kindOf(vellumex::Column::Kind kind)
 
 ClientDataSet::ClientDataSet(ClientConnection& connection, QString providerName)
     : m_connection(connection), m_provider(std::move(providerName))
-{
-}
+{}
 
 void ClientDataSet::setParams(const QString& params)
 {

@@ -47,7 +47,9 @@ ClientConnectionSettings ClientConnectionSettings::read()
     s.tcpPort = int(ReadIntSetting(kConnection, u"TCP"_s, s.tcpPort));
     s.httpPort = int(ReadIntSetting(kConnection, u"HTTP"_s, s.httpPort));
     const int type = int(ReadIntSetting(kConnection, u"Type"_s, 0));
-    s.type = type == 1 ? TConnectionType::coNetwork : type == 2 ? TConnectionType::coWeb : TConnectionType::coLocal;
+    s.type = type == 1   ? TConnectionType::coNetwork
+             : type == 2 ? TConnectionType::coWeb
+                         : TConnectionType::coLocal;
     s.host = ReadSetting(kConnection, u"Host"_s, QString());
     s.path = ReadSetting(kConnection, u"Path"_s, QString());
     s.caFile = ReadSetting(kConnection, u"CA file"_s, QString());
@@ -56,9 +58,10 @@ ClientConnectionSettings ClientConnectionSettings::read()
 
 bool ClientConnectionSettings::save() const
 {
-    return SaveSetting(kConnection, u"TCP"_s, qint64(tcpPort)) && SaveSetting(kConnection, u"HTTP"_s, qint64(httpPort)) &&
-           SaveSetting(kConnection, u"Type"_s, qint64(int(type))) && SaveSetting(kConnection, u"Host"_s, host) &&
-           SaveSetting(kConnection, u"Path"_s, path);
+    return SaveSetting(kConnection, u"TCP"_s, qint64(tcpPort)) &&
+           SaveSetting(kConnection, u"HTTP"_s, qint64(httpPort)) &&
+           SaveSetting(kConnection, u"Type"_s, qint64(int(type))) &&
+           SaveSetting(kConnection, u"Host"_s, host) && SaveSetting(kConnection, u"Path"_s, path);
 }
 
 QStringList BuildConnectionParams(TConnectionType type, const QString& path, const QString& host, int tcpPort,
@@ -67,8 +70,12 @@ QStringList BuildConnectionParams(TConnectionType type, const QString& path, con
     LogAdd(u"TDM.BuildConnectionParams (TStrings, "_s + typeName(type) + u", "_s + quoted(host) + u", "_s +
            quoted(path) + u')');
     QStringList params;
-    auto tcp = [&] { params << u"CommunicationProtocol=tcp/ip"_s << u"Port="_s + QString::number(tcpPort); };
-    auto http = [&] { params << u"CommunicationProtocol=http"_s << u"Port="_s + QString::number(httpPort); };
+    auto tcp = [&] {
+        params << u"CommunicationProtocol=tcp/ip"_s << u"Port="_s + QString::number(tcpPort);
+    };
+    auto http = [&] {
+        params << u"CommunicationProtocol=http"_s << u"Port="_s + QString::number(httpPort);
+    };
     switch (type) {
     case TConnectionType::coLocal:
         params << u"HostName=localhost"_s;
@@ -123,8 +130,8 @@ bool ClientSession::ServerConnect(QString* error)
 bool ClientSession::connectTo(const ClientConnectionSettings& settings, QString* error)
 {
     TraceScope trace(u"TDM.ServerConnect"_s);
-    const QStringList params =
-        BuildConnectionParams(settings.type, settings.path, settings.host, settings.tcpPort, settings.httpPort);
+    const QStringList params = BuildConnectionParams(settings.type, settings.path, settings.host,
+                                                     settings.tcpPort, settings.httpPort);
     try {
         if (!m_connection.isOpen())
             m_connection.open(AddressFromParams(params, settings.caFile), m_connectTimeout);

@@ -25,13 +25,15 @@ QString GetKeywordsCri(const DocSearchCriteria& c)
         const QString keyword = AdjustKeyword(word);
         if (keyword.isEmpty())
             continue;
-        text += text.isEmpty() ? u"  [Keywords].[Keyword] in ('"_s + keyword + u"' "_s : u",'"_s + keyword + u"' "_s;
+        text += text.isEmpty() ? u"  [Keywords].[Keyword] in ('"_s + keyword + u"' "_s
+                               : u",'"_s + keyword + u"' "_s;
     }
     if (!text.isEmpty())
         text += u')';
     if (c.folderId != 0) {
         const QString folder = QString::number(c.folderId) + u" )"_s;
-        text += text.isEmpty() ? u" ([Doc_Store].[Folder_ID] ="_s + folder : u"And([Doc_Store].[Folder_ID] ="_s + folder;
+        text += text.isEmpty() ? u" ([Doc_Store].[Folder_ID] ="_s + folder
+                               : u"And([Doc_Store].[Folder_ID] ="_s + folder;
     }
     return text;
 }
@@ -43,17 +45,21 @@ QString GetClassDataCri(const DocSearchCriteria& c)
     for (const auto& field : c.fields) {
         if (field.fieldId == 0 || field.value.isEmpty())
             continue;
-        const QString criterion = u" (Doc_Store.Doc_Id in (  select VellumexInfo.Doc_ID from  [VellumexInfo]  where "
-                                  u"(([VellumexInfo].[Field_data] like '"_s +
-                                  pattern(field.value) + u"' ) and ([VellumexInfo].[Field_id] ="_s +
-                                  QString::number(field.fieldId) + u"))))"_s;
+        const QString criterion =
+            u" (Doc_Store.Doc_Id in (  select VellumexInfo.Doc_ID from  [VellumexInfo]  where "
+            u"(([VellumexInfo].[Field_data] like '"_s +
+            pattern(field.value) + u"' ) and ([VellumexInfo].[Field_id] ="_s +
+            QString::number(field.fieldId) + u"))))"_s;
         text += firstField ? criterion : u"and"_s + criterion;
         firstField = false;
     }
-    auto add = [&](const QString& first, const QString& second) { text += text.isEmpty() ? first : second; };
+    auto add = [&](const QString& first, const QString& second) {
+        text += text.isEmpty() ? first : second;
+    };
     if (!c.docName.isEmpty()) {
         const QString p = pattern(c.docName + u'*');
-        add(u" ([Doc_Store].[Doc_name] like '"_s + p + u"' )"_s, u"And([Doc_Store].[Doc_name] like '"_s + p + u"' )"_s);
+        add(u" ([Doc_Store].[Doc_name] like '"_s + p + u"' )"_s,
+            u"And([Doc_Store].[Doc_name] like '"_s + p + u"' )"_s);
     }
     if (c.classId != 0) {
         const QString id = QString::number(c.classId) + u" )"_s;
@@ -64,7 +70,8 @@ QString GetClassDataCri(const DocSearchCriteria& c)
         add(u"  ([Doc_Store].[Status_date] ="_s + date, u"And([Doc_Store].[Status_date] ="_s + date);
     }
     if (c.checkInDate != 0) {
-        const QString tail = u"  [Doc_Ver] where  [Doc_Ver].[Date_in]="_s + QString::number(c.checkInDate) + u"))"_s;
+        const QString tail =
+            u"  [Doc_Ver] where  [Doc_Ver].[Date_in]="_s + QString::number(c.checkInDate) + u"))"_s;
         add(u"([Doc_Store].[Doc_id] in ( select [Doc_Ver].[Doc_id]  From "_s + tail,
             u"And([Doc_Store].[Doc_id] in ( select [Doc_Ver].[Doc_id]  From "_s + tail);
     }

@@ -6,7 +6,7 @@
 // What the search asks for. Empty texts and zero ids mean "any".
 struct DocSearchCriteria
 {
-    QString keywords;   // words separated by blanks
+    QString keywords; // words separated by blanks
     qint32 folderId = 0;
     struct FieldValue
     {
@@ -14,12 +14,22 @@ struct DocSearchCriteria
         QString value; // "*" matches any run of characters
     };
     QList<FieldValue> fields;
-    QString docName;    // matched as a prefix; "*" matches any run of characters
+    QString docName; // matched as a prefix; "*" matches any run of characters
     qint32 classId = 0;
     qint32 statusDate = 0;  // integer date of the last change, 0 for any
     qint32 checkInDate = 0; // integer date of a check-in, 0 for any
-    enum class Status { Any, Archived, CheckedOut } status = Status::Any;
-    enum class Lock { Any, Locked, Unlocked } lock = Lock::Any;
+    enum class Status
+    {
+        Any,
+        Archived,
+        CheckedOut
+    } status = Status::Any;
+    enum class Lock
+    {
+        Any,
+        Locked,
+        Unlocked
+    } lock = Lock::Any;
 };
 
 // The two halves of the search's WHERE text, as the server's grammar takes them. Typed values

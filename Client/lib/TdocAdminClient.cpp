@@ -1,6 +1,7 @@
 #include "TdocAdminClient.h"
 
-qint32 TdocAdminClient::Get_Next_ID(const QString& TableName, const QString& FieldName, const QString& Criteria)
+qint32 TdocAdminClient::Get_Next_ID(const QString& TableName, const QString& FieldName,
+                                    const QString& Criteria)
 {
     vellumex::AdminGet_Next_IDRequest request;
     request.set_tablename(toWire(TableName));
@@ -46,7 +47,8 @@ bool TdocAdminClient::SetProviderParams(const QString& pProviderName, const QStr
     return reply.result();
 }
 
-bool TdocAdminClient::SetProviderSQL(const QString& pProviderName, const QString& pSQL, const QString& pParams)
+bool TdocAdminClient::SetProviderSQL(const QString& pProviderName, const QString& pSQL,
+                                     const QString& pParams)
 {
     vellumex::AdminSetProviderSQLRequest request;
     request.set_pprovidername(toWire(pProviderName));
@@ -57,7 +59,8 @@ bool TdocAdminClient::SetProviderSQL(const QString& pProviderName, const QString
     return reply.result();
 }
 
-qint32 TdocAdminClient::FolderAdd(qint32 pParent_id, const QString& pFolderName, const QString& strUserList, qint32 pUser_ID)
+qint32 TdocAdminClient::FolderAdd(qint32 pParent_id, const QString& pFolderName, const QString& strUserList,
+                                  qint32 pUser_ID)
 {
     vellumex::AdminFolderAddRequest request;
     request.set_pparent_id(pParent_id);
@@ -69,7 +72,8 @@ qint32 TdocAdminClient::FolderAdd(qint32 pParent_id, const QString& pFolderName,
     return reply.result();
 }
 
-bool TdocAdminClient::FolderEdit(qint32 pFolder_id, const QString& pFolderName, const QString& strUserList, qint32 pUser_ID)
+bool TdocAdminClient::FolderEdit(qint32 pFolder_id, const QString& pFolderName, const QString& strUserList,
+                                 qint32 pUser_ID)
 {
     vellumex::AdminFolderEditRequest request;
     request.set_pfolder_id(pFolder_id);
@@ -162,7 +166,8 @@ QString TdocAdminClient::FolderAllTotalDocSize(qint32 pFolder_id, qint32 pUser_I
     return fromWire(reply.result());
 }
 
-bool TdocAdminClient::DocExists(qint32 pDoc_CRC, QString& FileName, qint32& pDoc_id, QString& pPath, qint32 PuserID)
+bool TdocAdminClient::DocExists(qint32 pDoc_CRC, QString& FileName, qint32& pDoc_id, QString& pPath,
+                                qint32 PuserID)
 {
     vellumex::AdminDocExistsRequest request;
     request.set_pdoc_crc(pDoc_CRC);
@@ -254,7 +259,11 @@ QString TdocAdminClient::GetNextClassField_ID(qint32 pClass_ID, qint32 pField_Id
     return fromWire(reply.result());
 }
 
-bool TdocAdminClient::GetFolderDocProp(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, qint32& pDocFolder_ID, QString& PDoc_Remark, qint32& pDoc_Class_Id, QString& pClassName, qint32& pFolder_Class_Id, QString& pFolderClass_Name, QString& KeyWords, QString& ClassData, QString& FolderClassData)
+bool TdocAdminClient::GetFolderDocProp(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID,
+                                       qint32& pDocFolder_ID, QString& PDoc_Remark, qint32& pDoc_Class_Id,
+                                       QString& pClassName, qint32& pFolder_Class_Id,
+                                       QString& pFolderClass_Name, QString& KeyWords, QString& ClassData,
+                                       QString& FolderClassData)
 {
     vellumex::AdminGetFolderDocPropRequest request;
     request.set_pfolder_id(pFolder_id);
@@ -274,7 +283,9 @@ bool TdocAdminClient::GetFolderDocProp(qint32 pFolder_id, qint32 pDoc_id, qint32
     return reply.result();
 }
 
-bool TdocAdminClient::GetFolderProp(qint32 pFolder_id, qint32 pUser_ID, QString& PDoc_Remark, qint32& pDoc_Class_Id, QString& pClassName, QString& KeyWords, QString& ClassData)
+bool TdocAdminClient::GetFolderProp(qint32 pFolder_id, qint32 pUser_ID, QString& PDoc_Remark,
+                                    qint32& pDoc_Class_Id, QString& pClassName, QString& KeyWords,
+                                    QString& ClassData)
 {
     vellumex::AdminGetFolderPropRequest request;
     request.set_pfolder_id(pFolder_id);
@@ -289,7 +300,8 @@ bool TdocAdminClient::GetFolderProp(qint32 pFolder_id, qint32 pUser_ID, QString&
     return reply.result();
 }
 
-bool TdocAdminClient::UpdateDocKeywords(qint32 pFolder_id, qint32 pDoc_id, const QString& pKeywords, qint32 pUser_ID)
+bool TdocAdminClient::UpdateDocKeywords(qint32 pFolder_id, qint32 pDoc_id, const QString& pKeywords,
+                                        qint32 pUser_ID)
 {
     vellumex::AdminUpdateDocKeywordsRequest request;
     request.set_pfolder_id(pFolder_id);
@@ -301,7 +313,9 @@ bool TdocAdminClient::UpdateDocKeywords(qint32 pFolder_id, qint32 pDoc_id, const
     return reply.result();
 }
 
-bool TdocAdminClient::UpdateFolderDocProp(qint32 pDoc_id, qint32 pDocFolder_ID, const QString& PDoc_Remark, const QString& KeyWords, const QString& ClassData, qint32 pDoc_Class_Id, qint32 pUser_ID)
+bool TdocAdminClient::UpdateFolderDocProp(qint32 pDoc_id, qint32 pDocFolder_ID, const QString& PDoc_Remark,
+                                          const QString& KeyWords, const QString& ClassData,
+                                          qint32 pDoc_Class_Id, qint32 pUser_ID)
 {
     vellumex::AdminUpdateFolderDocPropRequest request;
     request.set_pdoc_id(pDoc_id);
@@ -316,7 +330,8 @@ bool TdocAdminClient::UpdateFolderDocProp(qint32 pDoc_id, qint32 pDocFolder_ID, 
     return reply.result();
 }
 
-bool TdocAdminClient::AddDocRelationShip(qint32 MainDoc_ID, qint32 Related_Doc_ID, qint32 pFolder_id, qint32 pUser_ID)
+bool TdocAdminClient::AddDocRelationShip(qint32 MainDoc_ID, qint32 Related_Doc_ID, qint32 pFolder_id,
+                                         qint32 pUser_ID)
 {
     vellumex::AdminAddDocRelationShipRequest request;
     request.set_maindoc_id(MainDoc_ID);
@@ -339,7 +354,8 @@ bool TdocAdminClient::ISDocRelated(qint32 MainDoc_ID, qint32 Related_Doc_ID, qin
     return reply.result();
 }
 
-bool TdocAdminClient::DeleteRelatedDoc(qint32 MainDoc_ID, qint32 Related_Doc_ID, qint32 pFolder_id, qint32 pUser_ID)
+bool TdocAdminClient::DeleteRelatedDoc(qint32 MainDoc_ID, qint32 Related_Doc_ID, qint32 pFolder_id,
+                                       qint32 pUser_ID)
 {
     vellumex::AdminDeleteRelatedDocRequest request;
     request.set_maindoc_id(MainDoc_ID);
@@ -361,7 +377,8 @@ qint32 TdocAdminClient::NameExistCount(const QString& TableName, const QString& 
     return reply.result();
 }
 
-bool TdocAdminClient::UpdateClassFieldsData(qint32 pFolder_id, qint32 pDoc_id, const QString& sFieldData, qint32 pUser_ID)
+bool TdocAdminClient::UpdateClassFieldsData(qint32 pFolder_id, qint32 pDoc_id, const QString& sFieldData,
+                                            qint32 pUser_ID)
 {
     vellumex::AdminUpdateClassFieldsDataRequest request;
     request.set_pfolder_id(pFolder_id);
@@ -471,7 +488,8 @@ QString TdocAdminClient::ReadGeneralSetting(qint32 Set_Id, const QString& Set_De
     return fromWire(reply.result());
 }
 
-void TdocAdminClient::SaveGeneralSetting(qint32 Set_Id, const QString& Set_Name, const QString& Set_DefaultValue)
+void TdocAdminClient::SaveGeneralSetting(qint32 Set_Id, const QString& Set_Name,
+                                         const QString& Set_DefaultValue)
 {
     vellumex::AdminSaveGeneralSettingRequest request;
     request.set_set_id(Set_Id);
@@ -481,7 +499,8 @@ void TdocAdminClient::SaveGeneralSetting(qint32 Set_Id, const QString& Set_Name,
     m_connection.call(m_connection.admin(), &Stub::SaveGeneralSetting, request, reply);
 }
 
-bool TdocAdminClient::AddCalssFieldsToDocListView(const QString& FieldList_ids, const QString& SQLWhere, QString& FieldsNames)
+bool TdocAdminClient::AddCalssFieldsToDocListView(const QString& FieldList_ids, const QString& SQLWhere,
+                                                  QString& FieldsNames)
 {
     vellumex::AdminAddCalssFieldsToDocListViewRequest request;
     request.set_fieldlist_ids(toWire(FieldList_ids));

@@ -2,10 +2,10 @@
 
 #include "ClientConnection.h"
 
-// The client's proxy of the document service module: folders, documents, versions, metadata, providers and settings. Each method has the name, argument order and result of the remote
-// method it calls; out and in/out arguments come back through references. A method's own failure
-// comes back as its failure value (read the reason with ErrorMessage); a failure of the connection
-// throws RemoteError.
+// The client's proxy of the document service module: folders, documents, versions, metadata, providers and
+// settings. Each method has the name, argument order and result of the remote method it calls; out and in/out
+// arguments come back through references. A method's own failure comes back as its failure value (read the
+// reason with ErrorMessage); a failure of the connection throws RemoteError.
 class TdocAdminClient final
 {
 public:
@@ -17,8 +17,10 @@ public:
     QString GetVersion();
     bool SetProviderParams(const QString& pProviderName, const QString& pParams);
     bool SetProviderSQL(const QString& pProviderName, const QString& pSQL, const QString& pParams);
-    qint32 FolderAdd(qint32 pParent_id, const QString& pFolderName, const QString& strUserList, qint32 pUser_ID);
-    bool FolderEdit(qint32 pFolder_id, const QString& pFolderName, const QString& strUserList, qint32 pUser_ID);
+    qint32 FolderAdd(qint32 pParent_id, const QString& pFolderName, const QString& strUserList,
+                     qint32 pUser_ID);
+    bool FolderEdit(qint32 pFolder_id, const QString& pFolderName, const QString& strUserList,
+                    qint32 pUser_ID);
     bool FolderMove(qint32 pFolder_id, qint32 pNewParent_id, qint32 pOldParent, qint32 pUser_ID);
     bool FolderDelete(qint32 pFolder_id, qint32 pUser_ID);
     bool FolderLock(qint32 pFolder_id, qint32 pUser_ID);
@@ -35,10 +37,16 @@ public:
     bool DocUnLock(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID);
     bool GetDocKeywords(qint32 pDoc_id, QString& pKeywords, qint32 pUser_ID);
     QString GetNextClassField_ID(qint32 pClass_ID, qint32 pField_Id, bool& CanModifyField);
-    bool GetFolderDocProp(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, qint32& pDocFolder_ID, QString& PDoc_Remark, qint32& pDoc_Class_Id, QString& pClassName, qint32& pFolder_Class_Id, QString& pFolderClass_Name, QString& KeyWords, QString& ClassData, QString& FolderClassData);
-    bool GetFolderProp(qint32 pFolder_id, qint32 pUser_ID, QString& PDoc_Remark, qint32& pDoc_Class_Id, QString& pClassName, QString& KeyWords, QString& ClassData);
+    bool GetFolderDocProp(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, qint32& pDocFolder_ID,
+                          QString& PDoc_Remark, qint32& pDoc_Class_Id, QString& pClassName,
+                          qint32& pFolder_Class_Id, QString& pFolderClass_Name, QString& KeyWords,
+                          QString& ClassData, QString& FolderClassData);
+    bool GetFolderProp(qint32 pFolder_id, qint32 pUser_ID, QString& PDoc_Remark, qint32& pDoc_Class_Id,
+                       QString& pClassName, QString& KeyWords, QString& ClassData);
     bool UpdateDocKeywords(qint32 pFolder_id, qint32 pDoc_id, const QString& pKeywords, qint32 pUser_ID);
-    bool UpdateFolderDocProp(qint32 pDoc_id, qint32 pDocFolder_ID, const QString& PDoc_Remark, const QString& KeyWords, const QString& ClassData, qint32 pDoc_Class_Id, qint32 pUser_ID);
+    bool UpdateFolderDocProp(qint32 pDoc_id, qint32 pDocFolder_ID, const QString& PDoc_Remark,
+                             const QString& KeyWords, const QString& ClassData, qint32 pDoc_Class_Id,
+                             qint32 pUser_ID);
     bool AddDocRelationShip(qint32 MainDoc_ID, qint32 Related_Doc_ID, qint32 pFolder_id, qint32 pUser_ID);
     bool ISDocRelated(qint32 MainDoc_ID, qint32 Related_Doc_ID, qint32 pUser_ID);
     bool DeleteRelatedDoc(qint32 MainDoc_ID, qint32 Related_Doc_ID, qint32 pFolder_id, qint32 pUser_ID);
@@ -55,7 +63,8 @@ public:
     bool GetList(qint32 pList_id, QString& List);
     QString ReadGeneralSetting(qint32 Set_Id, const QString& Set_DefaultValue);
     void SaveGeneralSetting(qint32 Set_Id, const QString& Set_Name, const QString& Set_DefaultValue);
-    bool AddCalssFieldsToDocListView(const QString& FieldList_ids, const QString& SQLWhere, QString& FieldsNames);
+    bool AddCalssFieldsToDocListView(const QString& FieldList_ids, const QString& SQLWhere,
+                                     QString& FieldsNames);
 
 private:
     using Stub = vellumex::TdocAdmin::Stub;

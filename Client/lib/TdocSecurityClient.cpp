@@ -109,7 +109,8 @@ QString TdocSecurityClient::GetFolderDOCPermisions(qint32 pUser_Id, qint32 pFold
     return fromWire(reply.result());
 }
 
-void TdocSecurityClient::GetUserMainPerm(qint32 pUser_Id, qint32& pFeatures, qint32& pFolder_Perm, qint32& pDoc_Perm)
+void TdocSecurityClient::GetUserMainPerm(qint32 pUser_Id, qint32& pFeatures, qint32& pFolder_Perm,
+                                         qint32& pDoc_Perm)
 {
     vellumex::SecurityGetUserMainPermRequest request;
     request.set_puser_id(pUser_Id);
@@ -204,7 +205,8 @@ bool TdocSecurityClient::CopyUserPermitions(qint32 pSourceUser_ID, qint32 pDestU
     return reply.result();
 }
 
-bool TdocSecurityClient::OverrideChildrenPremissions(qint32 pParent_Id, qint32 pFeatures, qint32 pFolder_Perm, qint32 pDoc_Perm)
+bool TdocSecurityClient::OverrideChildrenPremissions(qint32 pParent_Id, qint32 pFeatures, qint32 pFolder_Perm,
+                                                     qint32 pDoc_Perm)
 {
     vellumex::SecurityOverrideChildrenPremissionsRequest request;
     request.set_pparent_id(pParent_Id);

@@ -2,10 +2,10 @@
 
 #include "ClientConnection.h"
 
-// The client's proxy of the security module: accounts, login and the permission rows. Each method has the name, argument order and result of the remote
-// method it calls; out and in/out arguments come back through references. A method's own failure
-// comes back as its failure value (read the reason with ErrorMessage); a failure of the connection
-// throws RemoteError.
+// The client's proxy of the security module: accounts, login and the permission rows. Each method has the
+// name, argument order and result of the remote method it calls; out and in/out arguments come back through
+// references. A method's own failure comes back as its failure value (read the reason with ErrorMessage); a
+// failure of the connection throws RemoteError.
 class TdocSecurityClient final
 {
 public:
@@ -31,7 +31,8 @@ public:
     bool DelUserDocPermAfetrDeleteDoc(qint32 pUser_Id, qint32 pFolder_Id, qint32 PDoc_Id);
     bool UpdateUserFolderDocPerm(qint32 pUser_Id, qint32 pFolder_Id, qint32 PDoc_Id);
     bool CopyUserPermitions(qint32 pSourceUser_ID, qint32 pDestUser_ID);
-    bool OverrideChildrenPremissions(qint32 pParent_Id, qint32 pFeatures, qint32 pFolder_Perm, qint32 pDoc_Perm);
+    bool OverrideChildrenPremissions(qint32 pParent_Id, qint32 pFeatures, qint32 pFolder_Perm,
+                                     qint32 pDoc_Perm);
 
 private:
     using Stub = vellumex::TdocSecurity::Stub;

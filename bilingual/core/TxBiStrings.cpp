@@ -21,8 +21,9 @@ void TxBiStrings::Add(qint32 id, const QString& arabic, const QString& english, 
         case TxBiStrReplaceActions::RaError:
             RaiseError(u"TxBiStrings.Add\r\nItem ID already exists."_s);
         case TxBiStrReplaceActions::RaConfirm:
-            if (!SelectYes(u"TxBiStrings.Add\r\nItem ID already exists. Do you want to replace existing item?"_s,
-                           false))
+            if (!SelectYes(
+                    u"TxBiStrings.Add\r\nItem ID already exists. Do you want to replace existing item?"_s,
+                    false))
                 return;
             break;
         }

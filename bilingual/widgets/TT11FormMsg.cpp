@@ -73,9 +73,8 @@ TT11FormMsg::TT11FormMsg(QWidget* owner, MsgKind kind, const QString& message, b
     // text needs, so a short message keeps the icon's height and a long one makes the dialog grow.
     const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QRect measured =
-        QFontMetrics(font).boundingRect(QRect(0, 0, free.width() / 3 * 2, IconSize),
-                                        Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown);
+    const QRect measured = QFontMetrics(font).boundingRect(
+        QRect(0, 0, free.width() / 3 * 2, IconSize), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown);
     m_info->setFixedSize(measured.width() + 2, std::max(IconSize, measured.height()));
 
     for (QPushButton* button : {m_btnOk, m_btnCancel, m_btnYes, m_btnNo}) {

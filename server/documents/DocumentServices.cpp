@@ -174,7 +174,7 @@ bool TdocAdmin::DocExists(qint32 pDoc_CRC, QString& FileName, qint32& pDoc_id, Q
             // The duplicate is refused wherever it lies, but a folder the user cannot see is not named.
             const qint32 folder = found.rows.front().value(1).toInt();
             pPath = m_foldDocSec.UserCanViewFolder(PuserID, folder, pDoc_id) ? FolderFullPath(folder, u"\\"_s)
-                                                                              : QString();
+                                                                             : QString();
             return true;
         }
         FileName = GetDocFileName(setup, FileName, QString::number(PuserID));

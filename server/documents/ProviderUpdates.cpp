@@ -27,13 +27,16 @@ struct EditableProvider
 const std::vector<EditableProvider>& editableProviders()
 {
     static const std::vector<EditableProvider> list{
-        {u"SecUser", u"secUsers",
-         {u"User_id", u"Parent_id", u"User_name", u"User_pass", u"Features", u"Folder_perm", u"Doc_perm", u"Expires",
-          u"Expire_date", u"Expired", u"Phone", u"Email"},
+        {u"SecUser",
+         u"secUsers",
+         {u"User_id", u"Parent_id", u"User_name", u"User_pass", u"Features", u"Folder_perm", u"Doc_perm",
+          u"Expires", u"Expire_date", u"Expired", u"Phone", u"Email"},
          Guard::Principals},
         {u"Doc_Classes", u"Classes", {u"Class_id", u"Class_name"}, Guard::None},
         {u"Class_Fields", u"ClassFields", {u"Field_id", u"Class_id", u"Allow_Inhirit"}, Guard::None},
-        {u"Custom_Fields", u"CustomFields", {u"Field_id", u"Field_name", u"Data_type", u"List_id", u"Duplicate"},
+        {u"Custom_Fields",
+         u"CustomFields",
+         {u"Field_id", u"Field_name", u"Data_type", u"List_id", u"Duplicate"},
          Guard::None},
         {u"Value_Lists", u"ValueLists", {u"List_id", u"List_name"}, Guard::None},
         {u"Value_ListD", u"ValueListsD", {u"List_id", u"Row_id", u"Row_data"}, Guard::None},
@@ -120,8 +123,9 @@ QString ApplyProviderUpdates(Tx11AdoConnection& connection, const QString& provi
                 if (column.isEmpty())
                     throw DbError(u"Column "_s + it.key() + u" of "_s + provider + u" cannot be changed."_s);
                 columns.append(column);
-                values.append(column == u"User_pass"_s && hashPassword ? QVariant(hashPassword(it.value().toString()))
-                                                                      : it.value());
+                values.append(column == u"User_pass"_s && hashPassword
+                                  ? QVariant(hashPassword(it.value().toString()))
+                                  : it.value());
             }
             DbResult result;
             switch (change.kind) {
@@ -140,14 +144,14 @@ QString ApplyProviderUpdates(Tx11AdoConnection& connection, const QString& provi
                 QStringList sets;
                 for (const QString& c : columns)
                     sets.append(c + u" = ?"_s);
-                result = connection.query(u"UPDATE "_s + table->name + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s +
-                                              where.join(u" AND "_s),
+                result = connection.query(u"UPDATE "_s + table->name + u" SET "_s + sets.join(u", "_s) +
+                                              u" WHERE "_s + where.join(u" AND "_s),
                                           values + keyValues);
                 break;
             }
             case ProviderRowChange::Kind::Delete:
-                result = connection.query(u"DELETE FROM "_s + table->name + u" WHERE "_s + where.join(u" AND "_s),
-                                          keyValues);
+                result = connection.query(
+                    u"DELETE FROM "_s + table->name + u" WHERE "_s + where.join(u" AND "_s), keyValues);
                 break;
             }
             // Another session changed or removed the row meanwhile: nothing of this batch stays.

@@ -11,8 +11,8 @@ namespace {
 
 // Document providers and the column that names the folder each row's document lies in.
 const std::pair<const char16_t*, const char16_t*> kDocumentFolderColumns[] = {
-    {u"Doc_Store", u"Folder_id"},    {u"DocList", u"Folder_id"},      {u"DocList1", u"Folder_id"},
-    {u"Doc_Search", u"Folder_id"},   {u"FolderDetails", u"Folder_id"}, {u"Doc_His", u"Folder_id"},
+    {u"Doc_Store", u"Folder_id"},        {u"DocList", u"Folder_id"},       {u"DocList1", u"Folder_id"},
+    {u"Doc_Search", u"Folder_id"},       {u"FolderDetails", u"Folder_id"}, {u"Doc_His", u"Folder_id"},
     {u"Doc_Relationship", u"Folder_id"}, {u"Doc_Ver", u"Folder_ID"},
 };
 
@@ -28,9 +28,9 @@ QString folderColumnOf(const QString& provider)
 } // namespace
 
 TdocAdmin::TdocAdmin(Tx11AdoConnection& connection, ServerEnvironment environment)
-    : m_connection(connection), m_environment(std::move(environment)), m_provs(connection), m_foldDocSec(connection)
-{
-}
+    : m_connection(connection), m_environment(std::move(environment)), m_provs(connection),
+      m_foldDocSec(connection)
+{}
 
 void TdocAdmin::writeAll(Tx11AdoConnection& connection, const std::function<void()>& work)
 {
@@ -67,8 +67,10 @@ qint32 TdocAdmin::Get_Next_ID(const QString& TableName, const QString& FieldName
     return guarded<qint32>(0, [&] {
         const TableDef& table = RequireTable(TableName);
         const ColumnDef& column = RequireColumn(table, FieldName);
-        const RenderedFilter criteria = ParseFilter(FilterKind::Criteria, Criteria, FilterScope{{{table.name}}, {}});
-        const QVariant next = m_connection.GetNextID(table.name, column.name, BoundSql{criteria.sql, criteria.params});
+        const RenderedFilter criteria =
+            ParseFilter(FilterKind::Criteria, Criteria, FilterScope{{{table.name}}, {}});
+        const QVariant next =
+            m_connection.GetNextID(table.name, column.name, BoundSql{criteria.sql, criteria.params});
         if (!next.isValid())
             throw DbError(m_connection.ErrorMessage());
         return next.toInt();
@@ -77,7 +79,8 @@ qint32 TdocAdmin::Get_Next_ID(const QString& TableName, const QString& FieldName
 
 QString TdocAdmin::GetVersion()
 {
-    return guarded<QString>({}, [&] { return m_connection.ReadSetting(SettingVersion, u"1.0.28"_s).toString(); });
+    return guarded<QString>({},
+                            [&] { return m_connection.ReadSetting(SettingVersion, u"1.0.28"_s).toString(); });
 }
 
 bool TdocAdmin::SetProviderParams(const QString& pProviderName, const QString& pParams)
@@ -95,7 +98,8 @@ bool TdocAdmin::SetProviderSQL(const QString& pProviderName, const QString&, con
 
 QString TdocAdmin::ReadGeneralSetting(qint32 Set_Id, const QString& Set_DefaultValue)
 {
-    return guarded<QString>({}, [&] { return m_connection.ReadSetting(Set_Id, Set_DefaultValue).toString(); });
+    return guarded<QString>({},
+                            [&] { return m_connection.ReadSetting(Set_Id, Set_DefaultValue).toString(); });
 }
 
 void TdocAdmin::SaveGeneralSetting(qint32 Set_Id, const QString& Set_Name, const QString& Set_DefaultValue)
@@ -114,7 +118,8 @@ qint32 TdocAdmin::NameExistCount(const QString& TableName, const QString& Cri)
 {
     return guarded<qint32>(0, [&] {
         const TableDef& table = RequireTable(TableName);
-        const RenderedFilter criteria = ParseFilter(FilterKind::Criteria, Cri, FilterScope{{{table.name}}, {}});
+        const RenderedFilter criteria =
+            ParseFilter(FilterKind::Criteria, Cri, FilterScope{{{table.name}}, {}});
         return qint32(m_connection.DCount(table.name, BoundSql{criteria.sql, criteria.params}));
     });
 }

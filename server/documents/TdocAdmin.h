@@ -52,8 +52,10 @@ public:
     bool FreeFileList(qint32 Index);
 
     // Folders, documents and metadata.
-    qint32 FolderAdd(qint32 pParent_id, const QString& pFolderName, const QString& strUserList, qint32 pUser_ID);
-    bool FolderEdit(qint32 pFolder_id, const QString& pFolderName, const QString& strUserList, qint32 pUser_ID);
+    qint32 FolderAdd(qint32 pParent_id, const QString& pFolderName, const QString& strUserList,
+                     qint32 pUser_ID);
+    bool FolderEdit(qint32 pFolder_id, const QString& pFolderName, const QString& strUserList,
+                    qint32 pUser_ID);
     bool FolderMove(qint32 pFolder_id, qint32 pNewParent_id, qint32 pOldParent, qint32 pUser_ID);
     bool FolderDelete(qint32 pFolder_id, qint32 pUser_ID);
     bool FolderLock(qint32 pFolder_id, qint32 pUser_ID);
@@ -70,10 +72,16 @@ public:
     bool DocUnLock(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID);
     bool GetDocKeywords(qint32 pDoc_id, QString& pKeywords, qint32 pUser_ID);
     QString GetNextClassField_ID(qint32 pClass_ID, qint32 pField_Id, bool& CanModifyField);
-    bool GetFolderDocProp(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, qint32& pDocFolder_ID, QString& PDoc_Remark, qint32& pDoc_Class_Id, QString& pClassName, qint32& pFolder_Class_Id, QString& pFolderClass_Name, QString& KeyWords, QString& ClassData, QString& FolderClassData);
-    bool GetFolderProp(qint32 pFolder_id, qint32 pUser_ID, QString& PDoc_Remark, qint32& pDoc_Class_Id, QString& pClassName, QString& KeyWords, QString& ClassData);
+    bool GetFolderDocProp(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, qint32& pDocFolder_ID,
+                          QString& PDoc_Remark, qint32& pDoc_Class_Id, QString& pClassName,
+                          qint32& pFolder_Class_Id, QString& pFolderClass_Name, QString& KeyWords,
+                          QString& ClassData, QString& FolderClassData);
+    bool GetFolderProp(qint32 pFolder_id, qint32 pUser_ID, QString& PDoc_Remark, qint32& pDoc_Class_Id,
+                       QString& pClassName, QString& KeyWords, QString& ClassData);
     bool UpdateDocKeywords(qint32 pFolder_id, qint32 pDoc_id, const QString& pKeywords, qint32 pUser_ID);
-    bool UpdateFolderDocProp(qint32 pDoc_id, qint32 pDocFolder_ID, const QString& PDoc_Remark, const QString& KeyWords, const QString& ClassData, qint32 pDoc_Class_Id, qint32 pUser_ID);
+    bool UpdateFolderDocProp(qint32 pDoc_id, qint32 pDocFolder_ID, const QString& PDoc_Remark,
+                             const QString& KeyWords, const QString& ClassData, qint32 pDoc_Class_Id,
+                             qint32 pUser_ID);
     bool AddDocRelationShip(qint32 MainDoc_ID, qint32 Related_Doc_ID, qint32 pFolder_id, qint32 pUser_ID);
     bool ISDocRelated(qint32 MainDoc_ID, qint32 Related_Doc_ID, qint32 pUser_ID);
     bool DeleteRelatedDoc(qint32 MainDoc_ID, qint32 Related_Doc_ID, qint32 pFolder_id, qint32 pUser_ID);
@@ -87,7 +95,8 @@ public:
     bool CanDeleteVlaueLists(qint32 pList_id);
     bool DeleteVlaueLists(qint32 pList_id, qint32 pUser_ID);
     bool GetList(qint32 pList_id, QString& List);
-    bool AddCalssFieldsToDocListView(const QString& FieldList_ids, const QString& SQLWhere, QString& FieldsNames);
+    bool AddCalssFieldsToDocListView(const QString& FieldList_ids, const QString& SQLWhere,
+                                     QString& FieldsNames);
 
     // --- Document contents: adding, checking in and copying out ---------------------------------
     // The bytes of an incoming file as the remote layer receives them, chunk by chunk; nothing
@@ -115,12 +124,14 @@ public:
     };
 
     qint32 DocAddNew(const QString& pDocName, const QString& pDocPath, qint32 pFolder_id, qint32 pDocSize,
-                     qint32 pDocCRC, qint32 pUser_ID, IncomingChunks& pFileData, const ProgressCallback& pCallBack);
+                     qint32 pDocCRC, qint32 pUser_ID, IncomingChunks& pFileData,
+                     const ProgressCallback& pCallBack);
     bool DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qint32 pDocSize, qint32 pUser_ID,
                     IncomingChunks& pFileData, const QString& pRemark, const ProgressCallback& pCallBack);
     // The stored container of the current version, open for reading and listed under FIndex, or
     // nullptr on failure. The module keeps the file; FreeFileList(FIndex) closes it.
-    QFile* DocCopyOut(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath, qint32& FIndex);
+    QFile* DocCopyOut(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,
+                      qint32& FIndex);
     QFile* DocCopyOutForPreview(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,
                                 qint32& FIndex);
     const std::map<qint32, TFileList>& FList() const { return m_fList; }
@@ -150,8 +161,8 @@ private:
     QString m_errorMsg;
 
     // Documents and their files.
-    QFile* copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,
-                   qint32& FIndex);
+    QFile* copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID,
+                   const QString& CheckPath, qint32& FIndex);
     TzSecDocPreviliges docPermissions(qint32 user, qint32 folder, qint32 doc);
     QString storageDirectory(qint32 folder);
     std::map<qint32, TFileList> m_fList;

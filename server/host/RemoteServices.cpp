@@ -43,14 +43,12 @@ constexpr qint64 kChunkSize = 64 * 1024;
 
 // The chunks of an upload as they arrive after its header. A client that cancels, or whose
 // connection drops, ends the stream without finishing it: the file is then incomplete.
-template <typename Request, typename Reply>
-class UploadChunks final : public TdocAdmin::IncomingChunks
+template <typename Request, typename Reply> class UploadChunks final : public TdocAdmin::IncomingChunks
 {
 public:
     UploadChunks(grpc::ServerContext* context, grpc::ServerReaderWriter<Reply, Request>* stream)
         : m_context(context), m_stream(stream)
-    {
-    }
+    {}
 
     Next next(std::string& chunk) override
     {
@@ -89,11 +87,10 @@ grpc::Status sendCopy(SessionManager& sessions, grpc::ServerContext* context,
             qint32 index = -1;
             TdocAdmin& admin = s.admin();
             const QString checkPath = fromWire(request->checkpath());
-            QFile* file = forPreview
-                              ? admin.DocCopyOutForPreview(request->pfolder_id(), request->pdoc_id(),
-                                                           request->puser_id(), checkPath, index)
-                              : admin.DocCopyOut(request->pfolder_id(), request->pdoc_id(), request->puser_id(),
-                                                 checkPath, index);
+            QFile* file = forPreview ? admin.DocCopyOutForPreview(request->pfolder_id(), request->pdoc_id(),
+                                                                  request->puser_id(), checkPath, index)
+                                     : admin.DocCopyOut(request->pfolder_id(), request->pdoc_id(),
+                                                        request->puser_id(), checkPath, index);
             vellumex::AdminDocCopyOutReply head;
             head.mutable_header()->set_available(file != nullptr);
             head.mutable_header()->set_findex(index);
@@ -161,8 +158,8 @@ grpc::Status AdminService::DocCheckIn(
     bool result = false;
     const grpc::Status status =
         m_sessions.run(context, Module::Admin, CallPolicy::acting(h.puser_id()), [&](Session& s) {
-            result = s.admin().DocCheckIn(h.pfolder_id(), h.pdoc_id(), h.pdoccrc(), h.pdocsize(), h.puser_id(),
-                                          chunks, fromWire(h.premark()), progressTo(stream));
+            result = s.admin().DocCheckIn(h.pfolder_id(), h.pdoc_id(), h.pdoccrc(), h.pdocsize(),
+                                          h.puser_id(), chunks, fromWire(h.premark()), progressTo(stream));
         });
     if (!status.ok())
         return status;
@@ -172,7 +169,8 @@ grpc::Status AdminService::DocCheckIn(
     return grpc::Status::OK;
 }
 
-grpc::Status AdminService::DocCopyOut(grpc::ServerContext* context, const vellumex::AdminDocCopyOutRequest* request,
+grpc::Status AdminService::DocCopyOut(grpc::ServerContext* context,
+                                      const vellumex::AdminDocCopyOutRequest* request,
                                       grpc::ServerWriter<vellumex::AdminDocCopyOutReply>* writer)
 {
     return sendCopy(m_sessions, context, request, writer, false);
@@ -185,7 +183,8 @@ grpc::Status AdminService::DocCopyOutForPreview(grpc::ServerContext* context,
     return sendCopy(m_sessions, context, request, writer, true);
 }
 
-grpc::Status AdminService::OpenProvider(grpc::ServerContext* context, const vellumex::OpenProviderRequest* request,
+grpc::Status AdminService::OpenProvider(grpc::ServerContext* context,
+                                        const vellumex::OpenProviderRequest* request,
                                         grpc::ServerWriter<vellumex::ProviderRows>* writer)
 {
     return m_sessions.run(context, Module::Admin, CallPolicy::loggedIn(), [&](Session& s) {
@@ -230,7 +229,8 @@ grpc::Status AdminService::OpenProvider(grpc::ServerContext* context, const vell
     });
 }
 
-grpc::Status AdminService::ApplyUpdates(grpc::ServerContext* context, const vellumex::ApplyUpdatesRequest* request,
+grpc::Status AdminService::ApplyUpdates(grpc::ServerContext* context,
+                                        const vellumex::ApplyUpdatesRequest* request,
                                         vellumex::ApplyUpdatesReply* reply)
 {
     return m_sessions.run(context, Module::Admin, CallPolicy::loggedIn(), [&](Session& s) {
@@ -295,7 +295,8 @@ private:
 
 } // namespace
 
-grpc::ServerUnaryReactor* SessionService::Open(grpc::CallbackServerContext* context, const vellumex::SessionOpenRequest*,
+grpc::ServerUnaryReactor* SessionService::Open(grpc::CallbackServerContext* context,
+                                               const vellumex::SessionOpenRequest*,
                                                vellumex::SessionOpenReply* reply)
 {
     reply->set_token(toWire(m_sessions.open(peerAddress(context))));
@@ -305,8 +306,8 @@ grpc::ServerUnaryReactor* SessionService::Open(grpc::CallbackServerContext* cont
     return reactor;
 }
 
-grpc::ServerBidiReactor<vellumex::SessionPing, vellumex::SessionPing>* SessionService::Attach(
-    grpc::CallbackServerContext*)
+grpc::ServerBidiReactor<vellumex::SessionPing, vellumex::SessionPing>*
+SessionService::Attach(grpc::CallbackServerContext*)
 {
     return new AttachReactor(m_sessions);
 }

@@ -127,7 +127,8 @@ int init(const QCommandLineParser& p)
 {
     NewArchiveRequest request;
     request.archiveName = p.value(u"name"_s);
-    request.storagePath = p.isSet(u"storage"_s) ? QFileInfo(p.value(u"storage"_s)).absoluteFilePath() : QString();
+    request.storagePath =
+        p.isSet(u"storage"_s) ? QFileInfo(p.value(u"storage"_s)).absoluteFilePath() : QString();
     request.groupName = p.value(u"group"_s);
     request.userName = p.value(u"user"_s);
     request.password = secretFrom(p, u"password"_s, u"password-env"_s);
@@ -145,9 +146,9 @@ int init(const QCommandLineParser& p)
         database.password = secretFrom(p, u"db-password"_s, u"db-password-env"_s);
     } else if (backend.isEmpty() || backend.compare(u"sqlite"_s, Qt::CaseInsensitive) == 0) {
         database.backend = DbBackendKind::SQLite;
-        database.database = p.isSet(u"database"_s)
-                                ? QFileInfo(p.value(u"database"_s)).absoluteFilePath()
-                                : QFileInfo(request.storagePath).absolutePath() + u'/' + request.archiveName + u".vxdb"_s;
+        database.database = p.isSet(u"database"_s) ? QFileInfo(p.value(u"database"_s)).absoluteFilePath()
+                                                   : QFileInfo(request.storagePath).absolutePath() + u'/' +
+                                                         request.archiveName + u".vxdb"_s;
     } else {
         return fail(u"Unknown backend '"_s + backend + u"': use sqlite or postgresql."_s, 2);
     }
@@ -192,7 +193,8 @@ int check(const QCommandLineParser& p)
     options.removeStrays = p.isSet(u"remove-strays"_s);
     IntegritySummary summary;
     try {
-        summary = IntegrityCheck(connection).run(options, [](const IntegrityFinding& f) { say(f.describe()); });
+        summary =
+            IntegrityCheck(connection).run(options, [](const IntegrityFinding& f) { say(f.describe()); });
     } catch (const std::exception& e) {
         return fail(u"The archive cannot be checked: "_s + QString::fromUtf8(e.what()), 2);
     }
@@ -214,7 +216,9 @@ int RunServerCommand(const QStringList& arguments)
     QCommandLineParser p;
     p.setApplicationDescription(u"The Vellumex archive server."_s);
     p.addHelpOption();
-    p.addPositionalArgument(u"command"_s, u"serve | init | upgrade | check | backup | restore | restore-files | options | select-db"_s);
+    p.addPositionalArgument(
+        u"command"_s,
+        u"serve | init | upgrade | check | backup | restore | restore-files | options | select-db"_s);
     p.addOptions({
         {u"config"_s, u"The settings file (default: beside the program)."_s, u"file"_s},
         {u"tray"_s, u"Serve with the notification-area icon and its dialogs (needs a display and a system "
@@ -226,16 +230,19 @@ int RunServerCommand(const QStringList& arguments)
         {u"group"_s, u"init: the administrators group's name."_s, u"name"_s},
         {u"user"_s, u"init: the first user's name."_s, u"name"_s},
         {u"password"_s, u"init: the first user's password."_s, u"password"_s},
-        {u"password-env"_s, u"init: read the first user's password from this environment variable."_s, u"var"_s},
+        {u"password-env"_s, u"init: read the first user's password from this environment variable."_s,
+         u"var"_s},
         {u"backend"_s, u"init: sqlite (default) or postgresql."_s, u"backend"_s},
         {u"database"_s, u"init: the SQLite file, or the PostgreSQL database name."_s, u"name"_s},
         {u"db-host"_s, u"init: the PostgreSQL server's host."_s, u"host"_s},
         {u"db-port"_s, u"init: the PostgreSQL server's port."_s, u"port"_s},
         {u"db-user"_s, u"init: the PostgreSQL login."_s, u"user"_s},
         {u"db-password"_s, u"init: the PostgreSQL password."_s, u"password"_s},
-        {u"db-password-env"_s, u"init: read the PostgreSQL password from this environment variable."_s, u"var"_s},
-        {u"remove-strays"_s, u"check: remove stray files that carry a name the archive makes and are more than an "
-                             u"hour old. Nothing else is changed."_s},
+        {u"db-password-env"_s, u"init: read the PostgreSQL password from this environment variable."_s,
+         u"var"_s},
+        {u"remove-strays"_s,
+         u"check: remove stray files that carry a name the archive makes and are more than an "
+         u"hour old. Nothing else is changed."_s},
     });
     addMaintenanceOptions(p);
     if (!p.parse(arguments))
@@ -258,5 +265,8 @@ int RunServerCommand(const QStringList& arguments)
         return check(p);
     if (const auto code = RunMaintenanceCommand(command, p))
         return *code;
-    return fail(u"Unknown command '"_s + command + u"'. Commands: serve, init, upgrade, check, backup, restore, restore-files, options, select-db."_s, 2);
+    return fail(
+        u"Unknown command '"_s + command +
+            u"'. Commands: serve, init, upgrade, check, backup, restore, restore-files, options, select-db."_s,
+        2);
 }

@@ -22,8 +22,9 @@ ServerConfig ServerConfig::read()
     const QString host = ReadSetting(kConnection, u"Host"_s, kNotConfigured);
     c.archiveConfigured = host != kNotConfigured;
     const QString backend = ReadSetting(kConnection, u"Backend"_s, u"SQLite"_s);
-    c.database.backend = backend.compare(u"PostgreSQL"_s, Qt::CaseInsensitive) == 0 ? DbBackendKind::PostgreSQL
-                                                                                   : DbBackendKind::SQLite;
+    c.database.backend = backend.compare(u"PostgreSQL"_s, Qt::CaseInsensitive) == 0
+                             ? DbBackendKind::PostgreSQL
+                             : DbBackendKind::SQLite;
     c.database.database = ReadSetting(kConnection, u"Data source"_s, QString());
     if (c.database.backend == DbBackendKind::PostgreSQL) {
         c.database.host = host;

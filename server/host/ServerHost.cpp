@@ -26,16 +26,15 @@ bool readFile(const QString& path, std::string& out, QString* error)
 ServerHost::ServerHost(ConnectionParams database, ServerEnvironment environment)
     : m_sessions(std::move(database), std::move(environment)), m_admin(m_sessions), m_security(m_sessions),
       m_session(m_sessions)
-{
-}
+{}
 
 ServerHost::~ServerHost()
 {
     shutdown();
 }
 
-bool ServerHost::start(const QString& address, int port, const QString& certificateFile, const QString& keyFile,
-                       QString* error)
+bool ServerHost::start(const QString& address, int port, const QString& certificateFile,
+                       const QString& keyFile, QString* error)
 {
     std::shared_ptr<grpc::ServerCredentials> credentials = grpc::InsecureServerCredentials();
     if (!certificateFile.isEmpty() || !keyFile.isEmpty()) {
@@ -47,7 +46,8 @@ bool ServerHost::start(const QString& address, int port, const QString& certific
         credentials = grpc::SslServerCredentials(options);
     }
     grpc::ServerBuilder builder;
-    const QString endpoint = (address.contains(u':') ? u'[' + address + u']' : address) + u':' + QString::number(port);
+    const QString endpoint =
+        (address.contains(u':') ? u'[' + address + u']' : address) + u':' + QString::number(port);
     builder.AddListeningPort(endpoint.toStdString(), credentials, &m_port);
     builder.RegisterService(&m_admin);
     builder.RegisterService(&m_security);

@@ -8,8 +8,7 @@ Session::Session(QString token, QString peer, ConnectionParams database, ServerE
                  std::shared_ptr<LoginThrottle> throttle)
     : m_token(std::move(token)), m_peer(std::move(peer)), m_database(std::move(database)),
       m_environment(std::move(environment)), m_throttle(std::move(throttle))
-{
-}
+{}
 
 Session::~Session()
 {

@@ -26,11 +26,11 @@ QString peerAddress(const grpc::ServerContextBase* context)
     return peer;
 }
 
-SessionManager::SessionManager(ConnectionParams database, ServerEnvironment environment, std::chrono::seconds idleLimit)
+SessionManager::SessionManager(ConnectionParams database, ServerEnvironment environment,
+                               std::chrono::seconds idleLimit)
     : m_database(std::move(database)), m_environment(std::move(environment)), m_idleLimit(idleLimit),
       m_throttle(std::make_shared<LoginThrottle>())
-{
-}
+{}
 
 SessionManager::~SessionManager()
 {
@@ -142,9 +142,10 @@ bool SessionManager::allowed(Session& session, const CallPolicy& policy)
     case Kind::Self:
         return policy.user == session.userId() || hasAnyFlag(session);
     case Kind::SelfName: {
-        const QString own = session.connection()
-                                .DLookup(u"secUsers"_s, u"User_name"_s, Where(u"User_id = ?"_s, {session.userId()}))
-                                .toString();
+        const QString own =
+            session.connection()
+                .DLookup(u"secUsers"_s, u"User_name"_s, Where(u"User_id = ?"_s, {session.userId()}))
+                .toString();
         return FoldText(own) == FoldText(policy.name) || hasAnyFlag(session);
     }
     case Kind::Flag:
@@ -162,8 +163,8 @@ bool SessionManager::canView(Session& session, const CallPolicy& policy)
         return true;
     qint32 folder = policy.viewFolder;
     if (policy.viewDoc > 0) {
-        const QVariant own =
-            session.connection().DLookup(u"Doc_Store"_s, u"Folder_id"_s, Where(u"Doc_id = ?"_s, {policy.viewDoc}));
+        const QVariant own = session.connection().DLookup(u"Doc_Store"_s, u"Folder_id"_s,
+                                                          Where(u"Doc_id = ?"_s, {policy.viewDoc}));
         if (own.toInt() <= 0)
             return true;
         folder = own.toInt();
@@ -178,7 +179,9 @@ grpc::Status SessionManager::run(grpc::ServerContext* context, Module module, co
 {
     const auto& metadata = context->client_metadata();
     const auto it = metadata.find(kSessionMetadataKey);
-    const QString token = it == metadata.end() ? QString() : QString::fromLatin1(it->second.data(), qsizetype(it->second.size()));
+    const QString token = it == metadata.end()
+                              ? QString()
+                              : QString::fromLatin1(it->second.data(), qsizetype(it->second.size()));
     const std::shared_ptr<Session> session = token.isEmpty() ? nullptr : find(token);
     if (!session)
         return {grpc::StatusCode::UNAUTHENTICATED, "No open session: call Session.Open first."};
@@ -197,7 +200,8 @@ grpc::Status SessionManager::run(grpc::ServerContext* context, Module module, co
         if (module == Module::Security)
             session->setUserId(session->security().loggedInUserId());
     } catch (const DbError& e) {
-        return {grpc::StatusCode::UNAVAILABLE, toWire(u"The archive database cannot be reached: "_s + e.message())};
+        return {grpc::StatusCode::UNAVAILABLE,
+                toWire(u"The archive database cannot be reached: "_s + e.message())};
     }
     return grpc::Status::OK;
 }

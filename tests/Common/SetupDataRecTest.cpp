@@ -79,9 +79,9 @@ TEST(DocFileName, DateAndTimeParts)
     s.DateFormat = u"dd_mm_yyyy_xx"_s;
     s.DateSeparator = u"/"_s;
     EXPECT_EQ(GetDateString(s, kNow), u"05/03/2024"_s);
-    for (const auto& [format, expected] : {std::pair{u"hh_mm_ss_ms"_s, u"09_07_03_04"_s},
-                                           std::pair{u"hh_mm_ss"_s, u"09_07_03"_s},
-                                           std::pair{u"hh_mm"_s, u"09_07"_s}}) {
+    for (const auto& [format, expected] :
+         {std::pair{u"hh_mm_ss_ms"_s, u"09_07_03_04"_s}, std::pair{u"hh_mm_ss"_s, u"09_07_03"_s},
+          std::pair{u"hh_mm"_s, u"09_07"_s}}) {
         s.TimeFormat = format;
         EXPECT_EQ(GetTimeString(s, kNow), expected);
     }

@@ -1,5 +1,5 @@
-#include "ProgramPaths.h"
 #include "TempFiles.h"
+#include "ProgramPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -18,16 +18,12 @@ TEST(AdjustKeyword, NormalForm)
         QString out;
     };
     const Case cases[] = {
-        {u"  أحمد، "_s, u"احمد"_s},
-        {u"مدرسة"_s, u"مدرسه"_s},
-        {u"A-12 b"_s, u"A12b"_s},
-        {u"   "_s, QString()},
-        {u"إيمان آمنة"_s, u"ايمانامنه"_s},
-        {u"كتـــاب"_s, u"كتاب"_s},
-        {u"عبد الله"_s, u"عبدالله"_s},
-        {u"café ×2"_s, u"caf×2"_s},
+        {u"  أحمد، "_s, u"احمد"_s},        {u"مدرسة"_s, u"مدرسه"_s},
+        {u"A-12 b"_s, u"A12b"_s},          {u"   "_s, QString()},
+        {u"إيمان آمنة"_s, u"ايمانامنه"_s}, {u"كتـــاب"_s, u"كتاب"_s},
+        {u"عبد الله"_s, u"عبدالله"_s},     {u"café ×2"_s, u"caf×2"_s},
         {u"\t\nرَمَضان\r"_s, u"رمضان"_s}, // harakat are outside the kept set
-        {u"١٢٣ 123"_s, u"123"_s},         // Arabic-Indic digits are not kept
+        {u"١٢٣ 123"_s, u"123"_s},       // Arabic-Indic digits are not kept
     };
     for (const Case& c : cases)
         EXPECT_EQ(AdjustKeyword(c.in), c.out) << c.in.toStdString();

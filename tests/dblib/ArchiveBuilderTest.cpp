@@ -15,8 +15,9 @@ namespace {
 
 NewArchiveRequest request(const QString& folder)
 {
-    return {u"O'Brien الأرشيف"_s, folder + u"/storage"_s, u"Administrators الإدارة"_s, u"Admin"_s, u"secret"_s,
-            u"secret"_s, folder + u"/BackUp/"_s};
+    return {
+        u"O'Brien الأرشيف"_s, folder + u"/storage"_s, u"Administrators الإدارة"_s, u"Admin"_s, u"secret"_s,
+        u"secret"_s,          folder + u"/BackUp/"_s};
 }
 
 class NewArchive : public ::testing::TestWithParam<DbBackendKind>
@@ -102,10 +103,13 @@ TEST_P(NewArchive, HoldsExactlyTheStartingRows)
     EXPECT_EQ(c.DCount(u"SecFolderDoc"_s, Where(u"Folder_ID = 1 AND Doc_ID = 0 AND Doc_perm = 4095"_s)), 2);
 
     EXPECT_EQ(c.DCount(u"File_Type"_s), 21);
-    EXPECT_EQ(c.DLookup(u"File_Type"_s, u"Type_id"_s, Where(u"vx_fold(File_ext) = vx_fold(?)"_s, {u"PDF"_s})).toInt(), 8);
+    EXPECT_EQ(c.DLookup(u"File_Type"_s, u"Type_id"_s, Where(u"vx_fold(File_ext) = vx_fold(?)"_s, {u"PDF"_s}))
+                  .toInt(),
+              8);
     EXPECT_EQ(c.DCount(u"ValueListsD"_s, Where(u"List_id = 1"_s)), 4);
     EXPECT_EQ(c.DCount(u"CustomFields"_s), 27);
-    EXPECT_EQ(c.DLookup(u"CustomFields"_s, u"Field_name"_s, Where(u"Field_id = 9"_s)).toString(), u"Web site "_s);
+    EXPECT_EQ(c.DLookup(u"CustomFields"_s, u"Field_name"_s, Where(u"Field_id = 9"_s)).toString(),
+              u"Web site "_s);
     EXPECT_EQ(c.DCount(u"ClassFields"_s, Where(u"Class_id = 1"_s)), 7);
     EXPECT_EQ(c.DCount(u"ClassFields"_s, Where(u"Class_id = 2"_s)), 11);
 
@@ -115,11 +119,14 @@ TEST_P(NewArchive, HoldsExactlyTheStartingRows)
         QString name;
         QString value;
     };
-    for (const Setting& s : {Setting{1, u"Version"_s, u"1.0.28"_s}, Setting{2, u"Storage path"_s, r.storagePath},
-                             Setting{3, u"DoBackup"_s, u"False"_s}, Setting{4, u"BackupPath"_s, r.backupPath},
-                             Setting{5, u"BackupCount"_s, u"1"_s}, Setting{6, u"BackupLastDate"_s, u"0"_s}}) {
-        EXPECT_EQ(c.DLookup(u"Settings"_s, u"Setting_name"_s, Where(u"Setting_id = ?"_s, {s.id})).toString(), s.name);
-        EXPECT_EQ(c.DLookup(u"Settings"_s, u"Setting_value"_s, Where(u"Setting_id = ?"_s, {s.id})).toString(), s.value);
+    for (const Setting& s :
+         {Setting{1, u"Version"_s, u"1.0.28"_s}, Setting{2, u"Storage path"_s, r.storagePath},
+          Setting{3, u"DoBackup"_s, u"False"_s}, Setting{4, u"BackupPath"_s, r.backupPath},
+          Setting{5, u"BackupCount"_s, u"1"_s}, Setting{6, u"BackupLastDate"_s, u"0"_s}}) {
+        EXPECT_EQ(c.DLookup(u"Settings"_s, u"Setting_name"_s, Where(u"Setting_id = ?"_s, {s.id})).toString(),
+                  s.name);
+        EXPECT_EQ(c.DLookup(u"Settings"_s, u"Setting_value"_s, Where(u"Setting_id = ?"_s, {s.id})).toString(),
+                  s.value);
     }
     EXPECT_EQ(c.DCount(u"Settings"_s), 6);
     EXPECT_FALSE(ArchiveNeedsUpgrade(c));
@@ -142,7 +149,8 @@ TEST_P(NewArchive, FailureLeavesNothingBehind)
 namespace {
 
 class ArchiveFiles : public BackendTest
-{};
+{
+};
 VELLUMEX_ON_BOTH_BACKENDS(ArchiveFiles);
 
 // The archive as the first release made it: the columns, tables and index shapes that later
@@ -168,7 +176,8 @@ void createReleaseOneArchive(Tx11AdoConnection& c)
     for (TableDef t : ArchiveTables()) {
         if (t.name == u"Doc_RelationShips"_s)
             continue;
-        std::erase_if(t.columns, [&](const ColumnDef& col) { return removed.value(t.name).contains(col.name); });
+        std::erase_if(t.columns,
+                      [&](const ColumnDef& col) { return removed.value(t.name).contains(col.name); });
         for (ColumnDef& col : t.columns) {
             if (col.name == u"Doc_name"_s)
                 col.length = 100;
@@ -185,8 +194,10 @@ void createReleaseOneArchive(Tx11AdoConnection& c)
             c.query(d.createIndex(t, i));
         }
     }
-    c.query(u"INSERT INTO Settings (Setting_id, Setting_name, Setting_value) VALUES (1, 'Version', '1.0.0')"_s);
-    c.query(u"INSERT INTO Settings (Setting_id, Setting_name, Setting_value) VALUES (6, 'BackupLastDate', '20240301')"_s);
+    c.query(
+        u"INSERT INTO Settings (Setting_id, Setting_name, Setting_value) VALUES (1, 'Version', '1.0.0')"_s);
+    c.query(
+        u"INSERT INTO Settings (Setting_id, Setting_name, Setting_value) VALUES (6, 'BackupLastDate', '20240301')"_s);
     // A small tree: root, two children, a grandchild; a document with two versions.
     for (const auto& [id, parent] : {std::pair{1, 0}, {2, 1}, {3, 1}, {4, 2}})
         c.query(u"INSERT INTO Folders (Folder_id, Parent_id, Caption) VALUES (?, ?, ?)"_s,
@@ -210,7 +221,8 @@ TEST_P(ArchiveFiles, ReleaseOneArchiveIsUpgradedStepByStep)
     ASSERT_TRUE(ArchiveNeedsUpgrade(conn()));
     QStringList steps;
     QString error;
-    ASSERT_TRUE(UpgradeArchive(conn(), &error, [&](const QString& s) { steps.append(s); })) << error.toStdString();
+    ASSERT_TRUE(UpgradeArchive(conn(), &error, [&](const QString& s) { steps.append(s); }))
+        << error.toStdString();
     EXPECT_EQ(steps.first(), u"1.0.0 -> 1.0.1"_s);
     EXPECT_EQ(steps.last(), u"1.0.25 -> 1.0.26"_s);
     EXPECT_EQ(steps.size(), 1 + 1 + 1 + 1 + 1 + 4 + 1 + 1 + 1 + 1 + 4);
@@ -219,15 +231,18 @@ TEST_P(ArchiveFiles, ReleaseOneArchiveIsUpgradedStepByStep)
     // Every described column now exists.
     for (const TableDef& t : ArchiveTables()) {
         for (const ColumnDef& col : t.columns)
-            EXPECT_TRUE(conn().FieldExists(t.name, col.name)) << t.name.toStdString() << "." << col.name.toStdString();
+            EXPECT_TRUE(conn().FieldExists(t.name, col.name))
+                << t.name.toStdString() << "." << col.name.toStdString();
     }
     EXPECT_TRUE(conn().IndexExists(u"Doc_Ver"_s, u"Doc_Ver_K4"_s));
     // Versions learned their folder; codes were renumbered depth first.
     EXPECT_EQ(conn().DCount(u"Doc_Ver"_s, Where(u"Folder_ID = 3"_s)), 2);
-    const QMap<int, QString> codes{{1, u"0 . 1"_s}, {2, u"0 . 1 . 1"_s}, {3, u"0 . 1. 2"_s}, {4, u"0 . 1 . 1 . 1"_s}};
+    const QMap<int, QString> codes{
+        {1, u"0 . 1"_s}, {2, u"0 . 1 . 1"_s}, {3, u"0 . 1. 2"_s}, {4, u"0 . 1 . 1 . 1"_s}};
     for (auto it = codes.begin(); it != codes.end(); ++it)
-        EXPECT_EQ(conn().DLookup(u"Folders"_s, u"Folder_Code"_s, Where(u"Folder_id = ?"_s, {it.key()})).toString(),
-                  it.value());
+        EXPECT_EQ(
+            conn().DLookup(u"Folders"_s, u"Folder_Code"_s, Where(u"Folder_id = ?"_s, {it.key()})).toString(),
+            it.value());
     // The widened document name, the new unique shapes and the backup settings.
     EXPECT_TRUE(conn().Exec(u"UPDATE Doc_Store SET Doc_name = ? WHERE Doc_id = 10"_s, {QString(256, u'n')}));
     EXPECT_FALSE(conn().Exec(u"UPDATE Doc_Store SET Doc_name = ? WHERE Doc_id = 10"_s, {QString(257, u'n')}));
@@ -294,12 +309,11 @@ TEST_P(ArchiveFiles, DeclaredTextLengths)
         QString column;
         int length;
     } cases[] = {
-        {u"secUsers"_s, u"User_pass"_s, 128},
-        {u"secusers"_s, u"user_name"_s, 50},     // names in any case
-        {u"Folders"_s, u"Folder_Code"_s, 0},     // unlimited text
-        {u"secUsers"_s, u"Features"_s, 0},       // not text
-        {u"secUsers"_s, u"Nickname"_s, 0},       // no such column
-        {u"Nowhere"_s, u"User_pass"_s, 0},       // no such table
+        {u"secUsers"_s, u"User_pass"_s, 128}, {u"secusers"_s, u"user_name"_s, 50}, // names in any case
+        {u"Folders"_s, u"Folder_Code"_s, 0},                                       // unlimited text
+        {u"secUsers"_s, u"Features"_s, 0},                                         // not text
+        {u"secUsers"_s, u"Nickname"_s, 0},                                         // no such column
+        {u"Nowhere"_s, u"User_pass"_s, 0},                                         // no such table
     };
     for (const auto& c : cases)
         EXPECT_EQ(DeclaredTextLength(conn(), c.table, c.column), c.length)
@@ -360,7 +374,8 @@ TEST_P(ArchiveFiles, SiblingCodes)
     for (int id = 2; id <= 12; ++id) {
         const QString code = NextFolderCode(conn(), 1);
         codes.append(code);
-        conn().Exec(u"INSERT INTO Folders (Folder_id, Parent_id, Folder_Code) VALUES (?, 1, ?)"_s, {id, code});
+        conn().Exec(u"INSERT INTO Folders (Folder_id, Parent_id, Folder_Code) VALUES (?, 1, ?)"_s,
+                    {id, code});
     }
     EXPECT_EQ(codes.at(0), u"0 . 1 . 1"_s);
     EXPECT_EQ(codes.at(1), u"0 . 1. 2"_s);
@@ -371,5 +386,6 @@ TEST_P(ArchiveFiles, SiblingCodes)
     conn().Exec(u"UPDATE Folders SET Parent_id = 3 WHERE Folder_id = 1"_s);
     conn().Exec(u"UPDATE Folders SET Parent_id = 0 WHERE Folder_id = 3"_s);
     RenumberFolderCodes(conn(), 0);
-    EXPECT_EQ(conn().DLookup(u"Folders"_s, u"Folder_Code"_s, Where(u"Folder_id = 3"_s)).toString(), u"0 . 1"_s);
+    EXPECT_EQ(conn().DLookup(u"Folders"_s, u"Folder_Code"_s, Where(u"Folder_id = 3"_s)).toString(),
+              u"0 . 1"_s);
 }

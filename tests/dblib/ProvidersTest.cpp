@@ -83,13 +83,15 @@ TEST_P(Providers, ClientTextsOpenEveryProvider)
         {"Custom_Fields", {}, 27},
         {"Keywords", u"10"_s, 1},
         {"ClassData", u"=1"_s, 7},
-        {"Doc_Search", u"Where (  [Keywords].[Keyword] in ('INVOICE' ) ) And(SecFolderDoc.User_Id in (2,1))"_s, 1},
+        {"Doc_Search",
+         u"Where (  [Keywords].[Keyword] in ('INVOICE' ) ) And(SecFolderDoc.User_Id in (2,1))"_s, 1},
         {"SecUser", u" Where User_ID>0"_s, 2},
         {"Doc_His", u" [Doc_Ver].[Doc_id] =10"_s, 2},
         {"User_log", u"Where ([secLog].[User_id] =2)"_s, 0},
         {"SecFolderDoc", u"  Folder_ID=5"_s, 2},
-        {"FolderDetails", u"(SecFolderDoc.User_Id in (2) ) And (Folders.Folder_id in (1,5)) order by "
-                          u"[Folders].[Parent_id], [Folders].[Folder_Code]"_s,
+        {"FolderDetails",
+         u"(SecFolderDoc.User_Id in (2) ) And (Folders.Folder_id in (1,5)) order by "
+         u"[Folders].[Parent_id], [Folders].[Folder_Code]"_s,
          3},
         {"doc_relationship", u" where ([Doc_RelationShips].[Doc_id]=11)"_s, 1},
     };
@@ -110,7 +112,8 @@ TEST_P(Providers, ClientTextsOpenEveryProvider)
 TEST_P(Providers, RowsCarryColumnNamesKindsAndNoPasswords)
 {
     Tx11ProviderList list(conn());
-    ASSERT_EQ(list.SetParams(u"DocList"_s, u"Doc_Store.Doc_id = 10 and SecFolderDoc.User_id = 2"_s), QString());
+    ASSERT_EQ(list.SetParams(u"DocList"_s, u"Doc_Store.Doc_id = 10 and SecFolderDoc.User_id = 2"_s),
+              QString());
     const DbResult& rows = list.find(u"DocList"_s)->rows();
     ASSERT_EQ(rows.rows.size(), 1u);
     const int size = rows.columnIndex(u"Doc_size"_s);
@@ -134,7 +137,7 @@ TEST_P(Providers, ParametersBelongToTheSessionAndDefaultsFillTheRest)
     ASSERT_EQ(mine.SetParams(u"Doc_Store"_s, u"1"_s), QString());
     EXPECT_EQ(mine.find(u"Doc_Store"_s)->open().rows.size(), 0u);
     ASSERT_EQ(mine.SetParams(u"DOC_STORE"_s, u"5"_s), QString());
-    EXPECT_EQ(mine.find(u"Doc_Store"_s)->open().rows.size(), 2u); // the previous call's text stays
+    EXPECT_EQ(mine.find(u"Doc_Store"_s)->open().rows.size(), 2u);  // the previous call's text stays
     EXPECT_EQ(other.find(u"Doc_Store"_s)->open().rows.size(), 0u); // default "1": the root has none
 
     // A placeholder left without a value keeps the provider closed and says why in the trace log.
@@ -159,9 +162,10 @@ TEST_P(Providers, RefusedTextsReachNoStatement)
     EXPECT_EQ(conn().DCount(u"Doc_Store"_s), 2);
     Tx11ProviderItem* docList1 = list.find(u"DocList1"_s);
     EXPECT_FALSE(list.SetParams(u"DocList1"_s, u"Doc_Store.Doc_id;x;1=1"_s).isEmpty()); // server-built parts
-    docList1->setFragments({BoundSql{u"Ty.Field_data AS Country"_s, {}},
-                            BoundSql{u"SELECT Doc_id, Field_data FROM VellumexInfo WHERE Field_id = ?"_s, {2}},
-                            BoundSql{u"Doc_Store.Folder_id = ?"_s, {5}}});
+    docList1->setFragments(
+        {BoundSql{u"Ty.Field_data AS Country"_s, {}},
+         BoundSql{u"SELECT Doc_id, Field_data FROM VellumexInfo WHERE Field_id = ?"_s, {2}},
+         BoundSql{u"Doc_Store.Folder_id = ?"_s, {5}}});
     EXPECT_EQ(docList1->open().rows.size(), 2u);
 }
 
@@ -176,7 +180,8 @@ TEST_P(Providers, SettingsLoadWithDefaultsAndSaveTheEditableRows)
     EXPECT_TRUE(setup.Orignal_File_Name);
     EXPECT_FALSE(setup.User_id);
     EXPECT_EQ(conn().DCount(u"Settings"_s), 18);
-    EXPECT_EQ(conn().DLookup(u"Settings"_s, u"Setting_name"_s, Where(u"Setting_id = 110"_s)).toString(), u"User_ID"_s);
+    EXPECT_EQ(conn().DLookup(u"Settings"_s, u"Setting_name"_s, Where(u"Setting_id = 110"_s)).toString(),
+              u"User_ID"_s);
 
     setup.DoBackup = true;
     setup.BackupCount = 3;
@@ -205,13 +210,15 @@ TEST_P(Providers, ActivityLogKeepsEveryRow)
     EXPECT_EQ(conn().DCount(u"secLog"_s), 4);
     EXPECT_EQ(conn().DLookup(u"secLog"_s, u"OP_Remarks"_s, Where(u"Op_folder = 1"_s)).toString(),
               u"New Folder :a;b 'quoted'"_s);
-    EXPECT_EQ(conn().DLookup(u"secLog"_s, u"OP_Remarks"_s, Where(u"Op_doc = 1"_s)).toString(), longRemark.left(100));
+    EXPECT_EQ(conn().DLookup(u"secLog"_s, u"OP_Remarks"_s, Where(u"Op_doc = 1"_s)).toString(),
+              longRemark.left(100));
     EXPECT_EQ(conn().DLookup(u"secLog"_s, u"Log_time"_s, Where(u"Op_doc = 1"_s)).toInt(), 105900251);
     EXPECT_EQ(conn().DLookup(u"secLog"_s, u"Log_time"_s, Where(u"User_id = 3"_s)).toInt(), 105900250);
     EXPECT_EQ(conn().DLookup(u"secLog"_s, u"Log_date"_s, Where(u"User_id = 3"_s)).toInt(), 20240305);
 
     Tx11ProviderList list(conn());
-    ASSERT_EQ(list.SetParams(u"User_log"_s, u"Where ([secLog].[User_id] =2)and ([secLog].[Log_Date] >=20240305)"_s),
-              QString());
+    ASSERT_EQ(
+        list.SetParams(u"User_log"_s, u"Where ([secLog].[User_id] =2)and ([secLog].[Log_Date] >=20240305)"_s),
+        QString());
     EXPECT_EQ(list.find(u"User_log"_s)->rows().rows.size(), 3u);
 }

@@ -17,8 +17,9 @@ void RemoteArchive::SetUp()
     SetProgramPaths(ProgramPaths::inFolder(m_dir.path(), u"Remote"_s));
     m_database = TestDatabase::unusedDatabase(GetParam(), m_dir.path());
     m_direct = std::make_unique<Tx11AdoConnection>();
-    const NewArchiveRequest request{u"Remote"_s,          m_dir.path() + u"/storage"_s, u"Admins"_s, u"admin"_s,
-                                    u"s3cret!"_s,         u"s3cret!"_s,                 m_dir.path() + u"/BackUp/"_s};
+    const NewArchiveRequest request{
+        u"Remote"_s,  m_dir.path() + u"/storage"_s, u"Admins"_s, u"admin"_s, u"s3cret!"_s,
+        u"s3cret!"_s, m_dir.path() + u"/BackUp/"_s};
     ASSERT_EQ(CreateNewArchive(*m_direct, m_database, request), QString());
     m_made = true;
     Tx11AdoConnection& c = *m_direct;
@@ -36,13 +37,17 @@ void RemoteArchive::SetUp()
     };
     for (const QString& row : rows)
         ASSERT_TRUE(c.Exec(row)) << c.ErrorMessage().toStdString();
-    for (const auto& [doc, folder, name] : {std::tuple{10, 5, u"March invoice"_s}, std::tuple{11, 5, u"O'Brien invoice"_s},
-                                            std::tuple{12, 6, u"Secret invoice"_s}}) {
-        ASSERT_TRUE(c.Exec(u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_type, Doc_ver) VALUES (?, ?, ?, 8, 0)"_s,
-                           {doc, folder, name}));
-        ASSERT_TRUE(c.Exec(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Doc_size, User_id) VALUES (?, ?, 0, 1000, 2)"_s,
-                           {folder, doc}));
-        ASSERT_TRUE(c.Exec(u"INSERT INTO Keywords (Keyword, Doc_id, Folder_ID) VALUES ('invoice', ?, ?)"_s, {doc, folder}));
+    for (const auto& [doc, folder, name] :
+         {std::tuple{10, 5, u"March invoice"_s}, std::tuple{11, 5, u"O'Brien invoice"_s},
+          std::tuple{12, 6, u"Secret invoice"_s}}) {
+        ASSERT_TRUE(c.Exec(
+            u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_type, Doc_ver) VALUES (?, ?, ?, 8, 0)"_s,
+            {doc, folder, name}));
+        ASSERT_TRUE(c.Exec(
+            u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Doc_size, User_id) VALUES (?, ?, 0, 1000, 2)"_s,
+            {folder, doc}));
+        ASSERT_TRUE(c.Exec(u"INSERT INTO Keywords (Keyword, Doc_id, Folder_ID) VALUES ('invoice', ?, ?)"_s,
+                           {doc, folder}));
     }
     QString error;
     ASSERT_TRUE(SetAccountPassword(c, 3, u"clerk-pw"_s, &error)) << error.toStdString();

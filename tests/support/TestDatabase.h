@@ -64,6 +64,6 @@ protected:
 
 std::string BackendName(const ::testing::TestParamInfo<DbBackendKind>& info);
 
-#define VELLUMEX_ON_BOTH_BACKENDS(Suite)                                                                          \
-    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(DbBackendKind::SQLite, DbBackendKind::PostgreSQL), \
-                             BackendName)
+#define VELLUMEX_ON_BOTH_BACKENDS(Suite)                                                                     \
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        Backends, Suite, ::testing::Values(DbBackendKind::SQLite, DbBackendKind::PostgreSQL), BackendName)

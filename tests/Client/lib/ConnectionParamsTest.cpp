@@ -19,13 +19,25 @@ TEST(ConnectionParams, TypesPortsAndFallBacks)
         QStringList expected;
     };
     const Case cases[] = {
-        {"LocalIgnoresTheHost", TConnectionType::coLocal, 2010, 8080,
+        {"LocalIgnoresTheHost",
+         TConnectionType::coLocal,
+         2010,
+         8080,
          {u"HostName=localhost"_s, u"CommunicationProtocol=tcp/ip"_s, u"Port=2010"_s}},
-        {"NetworkPrefersTcp", TConnectionType::coNetwork, 2010, 8080,
+        {"NetworkPrefersTcp",
+         TConnectionType::coNetwork,
+         2010,
+         8080,
          {u"CommunicationProtocol=tcp/ip"_s, u"Port=2010"_s, u"HostName=archive01"_s}},
-        {"NetworkFallsBackToHttp", TConnectionType::coNetwork, 0, 8080,
+        {"NetworkFallsBackToHttp",
+         TConnectionType::coNetwork,
+         0,
+         8080,
          {u"CommunicationProtocol=http"_s, u"Port=8080"_s, u"HostName=archive01"_s}},
-        {"WebPrefersHttp", TConnectionType::coWeb, 2010, 8080,
+        {"WebPrefersHttp",
+         TConnectionType::coWeb,
+         2010,
+         8080,
          {u"CommunicationProtocol=http"_s, u"Port=8080"_s, u"HostName=archive01"_s, u"URLPath=vx/"_s}},
         {"NoPortsLeaveTheDefaults", TConnectionType::coNetwork, 0, 0, {u"HostName=archive01"_s}},
     };
@@ -33,7 +45,8 @@ TEST(ConnectionParams, TypesPortsAndFallBacks)
     const ProgramPaths saved = CurrentProgramPaths();
     SetProgramPaths(ProgramPaths::inFolder(dir.path(), u"Vellumex"_s));
     for (const Case& c : cases)
-        EXPECT_EQ(BuildConnectionParams(c.type, u"vx/"_s, u"archive01"_s, c.tcp, c.http), c.expected) << c.name;
+        EXPECT_EQ(BuildConnectionParams(c.type, u"vx/"_s, u"archive01"_s, c.tcp, c.http), c.expected)
+            << c.name;
 
     EXPECT_EQ(AddressFromParams({u"HostName=archive01"_s, u"Port=8080"_s}, {}).port, 8080);
     QFile trace(CurrentProgramPaths().LogFilename);

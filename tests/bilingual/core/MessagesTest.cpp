@@ -19,9 +19,9 @@ TEST(Messages, KindsCarryTheirTitlePairs)
         QString title;
     };
     const Case cases[] = {
-        {false, MsgKind::Question, u"Alert"_s}, {false, MsgKind::Error, u"Error"_s},
+        {false, MsgKind::Question, u"Alert"_s},   {false, MsgKind::Error, u"Error"_s},
         {false, MsgKind::Info, u"Information"_s}, {true, MsgKind::Question, u"تنبيه"_s},
-        {true, MsgKind::Error, u"خطأ"_s}, {true, MsgKind::Info, u"معلومات"_s},
+        {true, MsgKind::Error, u"خطأ"_s},         {true, MsgKind::Info, u"معلومات"_s},
     };
     for (const Case& c : cases) {
         ScopedLanguage language(c.arabic);
@@ -76,7 +76,8 @@ TEST(Messages, WithoutAScreenMessagesBecomeLogLinesAndDefaults)
     ShowError(u"Disk full"_s);
     QFile log(CurrentProgramPaths().LogFilename);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(log.readAll()),
-              u"Alert: Go on? Are you sure? [answered Yes]\nAlert: Overwrite? [answered No]\nError: Disk full\n"_s);
+    EXPECT_EQ(
+        QString::fromUtf8(log.readAll()),
+        u"Alert: Go on? Are you sure? [answered Yes]\nAlert: Overwrite? [answered No]\nError: Disk full\n"_s);
     SetProgramPaths(saved);
 }

@@ -1,5 +1,5 @@
-#include "ProgramPaths.h"
 #include "Settings.h"
+#include "ProgramPaths.h"
 #include "TraceLog.h"
 
 #include <QFile>
@@ -67,12 +67,14 @@ TEST_F(SettingsFile, WritesAPlainHandEditableFile)
 TEST_F(SettingsFile, KeepsWhatAHumanWroteAroundTheChangedKey)
 {
     const QString path = CurrentProgramPaths().ConfigFile;
-    write(path, "; set up by the administrator\r\n[Connection]\r\nHost = archive01\r\n\r\n[Other]\r\nA=1\r\n");
+    write(path,
+          "; set up by the administrator\r\n[Connection]\r\nHost = archive01\r\n\r\n[Other]\r\nA=1\r\n");
     EXPECT_EQ(ReadSetting(u"Connection"_s, u"Host"_s, QString()), u"archive01"_s);
     ASSERT_TRUE(SaveSetting(u"Connection"_s, u"Port"_s, qint64(211)));
     ASSERT_TRUE(SaveSetting(u"Connection"_s, u"Host"_s, u"archive02"_s));
-    EXPECT_EQ(contents(path), u"; set up by the administrator\r\n[Connection]\r\nHost=archive02\r\nPort=211\r\n"
-                              u"\r\n[Other]\r\nA=1\r\n"_s);
+    EXPECT_EQ(contents(path),
+              u"; set up by the administrator\r\n[Connection]\r\nHost=archive02\r\nPort=211\r\n"
+              u"\r\n[Other]\r\nA=1\r\n"_s);
     EXPECT_EQ(ReadIntSetting(u"Other"_s, u"A"_s, 0), 1);
     EXPECT_EQ(ReadIntSetting(u"Other"_s, u"Missing"_s, 7), 7);
 }

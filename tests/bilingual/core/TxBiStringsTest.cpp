@@ -1,6 +1,6 @@
+#include "TxBiStrings.h"
 #include "RecordingSink.h"
 #include "TestLanguage.h"
-#include "TxBiStrings.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -60,7 +60,8 @@ struct InsertCase
 };
 
 class TxBiStringsInsert : public ::testing::TestWithParam<InsertCase>
-{};
+{
+};
 
 TEST_P(TxBiStringsInsert, ExistingIdFollowsTheAction)
 {
@@ -93,11 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InsertCase{"Nothing", TxBiStrReplaceActions::RaNothing, {}, u"new"_s, false, {}},
         InsertCase{"Abort", TxBiStrReplaceActions::RaAbort, {}, u"two"_s, false, {}},
-        InsertCase{"Error", TxBiStrReplaceActions::RaError, {}, u"two"_s, true,
+        InsertCase{"Error",
+                   TxBiStrReplaceActions::RaError,
+                   {},
+                   u"two"_s,
+                   true,
                    u"TxBiStrings.Add\r\nItem ID already exists."_s},
-        InsertCase{"ConfirmYes", TxBiStrReplaceActions::RaConfirm, {true}, u"new"_s, false,
+        InsertCase{"ConfirmYes",
+                   TxBiStrReplaceActions::RaConfirm,
+                   {true},
+                   u"new"_s,
+                   false,
                    u"TxBiStrings.Add\r\nItem ID already exists. Do you want to replace existing item?"_s},
-        InsertCase{"ConfirmNo", TxBiStrReplaceActions::RaConfirm, {false}, u"two"_s, false,
+        InsertCase{"ConfirmNo",
+                   TxBiStrReplaceActions::RaConfirm,
+                   {false},
+                   u"two"_s,
+                   false,
                    u"TxBiStrings.Add\r\nItem ID already exists. Do you want to replace existing item?"_s}),
     [](const auto& info) { return std::string(info.param.name); });
 

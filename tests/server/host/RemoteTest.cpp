@@ -92,7 +92,8 @@ TEST_P(RemoteArchive, ClientTextsOutsideTheGrammarAreRefused)
     EXPECT_FALSE(admin->admin().ErrorMessage().isEmpty());
     for (const char* provider : {"DocList", "Doc_Search", "SecUser", "Doc_His", "User_log", "SecFolderDoc",
                                  "FolderDetails", "Doc_Relationship", "ClassData", "Value_ListD"}) {
-        admin->admin().SetProviderParams(QString::fromLatin1(provider), attack + u" UNION SELECT User_pass FROM secUsers"_s);
+        admin->admin().SetProviderParams(QString::fromLatin1(provider),
+                                         attack + u" UNION SELECT User_pass FROM secUsers"_s);
         EXPECT_FALSE(admin->admin().ErrorMessage().isEmpty()) << provider;
         ClientDataSet rows(admin->connection(), QString::fromLatin1(provider));
         EXPECT_FALSE(rows.open()) << provider;
@@ -113,14 +114,16 @@ TEST_P(RemoteArchive, ProvidersAnswerTheClientsTexts)
     const Case cases[] = {
         {"Folders", {}, 3},
         {"DocList", u"(Doc_Store.Folder_id =5)"_s, 2},
-        {"Doc_Search", u"Where (  [Keywords].[Keyword] in ('invoice' ))And(\tSecFolderDoc.User_Id in (2,1))"_s, 3},
+        {"Doc_Search",
+         u"Where (  [Keywords].[Keyword] in ('invoice' ))And(\tSecFolderDoc.User_Id in (2,1))"_s, 3},
         {"Doc_His", u" [Doc_Ver].[Doc_id] =10"_s, 1},
         {"Doc_Relationship", u" where ([Doc_RelationShips].[Doc_id]=10)"_s, 0},
         {"ClassData", u"=1"_s, 7},
         {"Doc_Classes", {}, 2},
         {"Custom_Fields", {}, 27},
-        {"FolderDetails", u"(SecFolderDoc.User_Id in (2,1) ) And (Folders.Folder_id =5) order by "
-                          u"[Folders].[Parent_id], [Folders].[Folder_Code]"_s,
+        {"FolderDetails",
+         u"(SecFolderDoc.User_Id in (2,1) ) And (Folders.Folder_id =5) order by "
+         u"[Folders].[Parent_id], [Folders].[Folder_Code]"_s,
          2},
         {"SecUser", u" Where User_ID>0"_s, 4},
         {"SecFolderDoc", u"  Folder_ID=5"_s, 2},
@@ -184,7 +187,8 @@ TEST_P(RemoteArchive, UpdatesApplyWholeAndNeedTheFlags)
     lists.appendRow({{u"List_id"_s, 1}, {u"Row_id"_s, 4}, {u"Row_data"_s, u"duplicate key"_s}});
     EXPECT_FALSE(lists.applyUpdates());
     EXPECT_EQ(m_direct->DCount(u"ValueListsD"_s, Where(u"List_id = 1"_s)), 4); // nothing of it stayed
-    EXPECT_EQ(m_direct->DLookup(u"ValueListsD"_s, u"Row_data"_s, Where(u"Row_id = 1"_s)).toString(), u"Egypt"_s);
+    EXPECT_EQ(m_direct->DLookup(u"ValueListsD"_s, u"Row_data"_s, Where(u"Row_id = 1"_s)).toString(),
+              u"Egypt"_s);
     lists.deleteRow(lists.recordCount() - 1);
     EXPECT_TRUE(lists.applyUpdates()) << lists.errorText().toStdString();
     EXPECT_EQ(m_direct->DCount(u"ValueListsD"_s, Where(u"List_id = 1"_s)), 5);
@@ -195,7 +199,9 @@ TEST_P(RemoteArchive, UpdatesApplyWholeAndNeedTheFlags)
     ASSERT_TRUE(users.open());
     users.setValue(0, u"User_pass"_s, u"new-pw"_s);
     ASSERT_TRUE(users.applyUpdates()) << users.errorText().toStdString();
-    EXPECT_TRUE(m_direct->DLookup(u"secUsers"_s, u"User_pass"_s, Where(u"User_id = 3"_s)).toString().startsWith(u"$argon2id$"_s));
+    EXPECT_TRUE(m_direct->DLookup(u"secUsers"_s, u"User_pass"_s, Where(u"User_id = 3"_s))
+                    .toString()
+                    .startsWith(u"$argon2id$"_s));
     EXPECT_TRUE(connect()->login(u"clerk"_s, u"new-pw"_s));
 
     // The clerk may change neither users nor anything outside the editable providers.
