@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config ccache git
+  clang-format-14                     # the formatting the test script checks is this version's
   clang libclang-rt-14-dev            # fuzz targets (libFuzzer) and sanitizer builds
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev gzip
