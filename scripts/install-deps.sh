@@ -21,6 +21,7 @@ packages=(
   zlib1g-dev libdeflate-dev libzip-dev zipcmp zipmerge ziptool libsodium-dev
   # scanning, images, barcodes
   libsane-dev sane-utils libzint-dev libmagick++-dev libtiff-dev
+  libzbar-dev                         # Code 39 labels read from scanned pages
   # fonts (Arabic) and a display for window tests
   fonts-dejavu-core fonts-noto-core xvfb xauth imagemagick
   # independent checkers used by tests
