@@ -5,6 +5,7 @@
 #include "BiLang.h"
 #include "BidiText.h"
 #include "ClientStartup.h"
+#include "ImageScan.h"
 #include "Messages.h"
 #include "Settings.h"
 #include "TAboutBox.h"
@@ -158,6 +159,7 @@ void TClientMainForm::buildMenus()
     QAction* classes = item(m_settingsMenu, u"mClasses"_s, u"الفئات"_s, u"Classes"_s);
     QAction* barcodes =
         item(m_settingsMenu, u"mBarcodeprinting"_s, u"طباعة الباركود"_s, u"Barcode printing "_s);
+    QAction* setupOptions = item(m_settingsMenu, u"mSetupOptions"_s, u"اعدادت عامة"_s, u"Setup options"_s);
     m_settingsMenu->addSeparator();
     QAction* security = item(m_settingsMenu, u"mSecurity"_s, u"الصلاحيات"_s, u"Security"_s);
     QAction* changeUser =
@@ -172,6 +174,7 @@ void TClientMainForm::buildMenus()
     for (QAction* unbound : {valueLists, customFields, classes, barcodes, security, folderDetails})
         unbound->setEnabled(false);
 
+    connect(setupOptions, &QAction::triggered, this, AbortableSlot([this] { ShowSetupOptions(this); }));
     connect(changeUser, &QAction::triggered, this, AbortableSlot([this] { switchUser(); }));
     connect(about, &QAction::triggered, this, AbortableSlot([this] { this->about(); }));
     endProgram->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));

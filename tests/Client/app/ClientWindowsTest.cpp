@@ -3,17 +3,20 @@
 #include "ClientTestSupport.h"
 
 #include "BiLang.h"
+#include "SaneTestBackend.h"
 #include "Settings.h"
 #include "TClientMainForm.h"
 #include "TDM.h"
 #include "TSecLogin.h"
 #include "TSetupConnection.h"
+#include "TSetupOptions.h"
 #include "Tx11BitBtn.h"
 #include "Tx11Form.h"
 #include "Tx11RadioButton.h"
 #include "Tx11SpeedButton.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -87,15 +90,19 @@ TEST_P(InLanguage, MainWindowTakesTheLanguageOfTheSettings)
                                 u"حقول خاصة"_s,
                                 u"الفئات"_s,
                                 u"طباعة الباركود"_s,
+                                u"اعدادت عامة"_s,
                                 u"-"_s,
                                 u"الصلاحيات"_s,
                                 u"تغيير  المستخدم الحالى"_s,
                                 u"معلومات عن البرنامج"_s,
                                 u"-"_s,
                                 u"إنهاء البرنامج"_s};
-    const QStringList settingsE{
-        u"Value lists"_s, u"Custom fields"_s, u"Classes"_s, u"Barcode printing "_s, u"-"_s, u"Security"_s,
-        u"Switch user"_s, u"About"_s,         u"-"_s,       u"End program"_s};
+    const QStringList settingsE{u"Value lists"_s,   u"Custom fields"_s,
+                                u"Classes"_s,       u"Barcode printing "_s,
+                                u"Setup options"_s, u"-"_s,
+                                u"Security"_s,      u"Switch user"_s,
+                                u"About"_s,         u"-"_s,
+                                u"End program"_s};
     EXPECT_EQ(captions(form.SettingsMenu()), GetParam().arabic ? settingsA : settingsE);
     EXPECT_EQ(captions(form.ReportsMenu()), QStringList{pick(u"بيانات مجلد"_s, u"Folder details"_s)});
     EXPECT_EQ(form.menuItem(u"mEndProgram"_s)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
@@ -171,6 +178,34 @@ TEST_P(InLanguage, DialogsShowTheirPairs)
     EXPECT_EQ(login.windowTitle(), pick(u"دخول المستخدم"_s, u"User login"_s));
     EXPECT_EQ(login.isRightToLeft(), GetParam().arabic);
     EXPECT_EQ(login.btnOk()->text(), pick(u"موافق"_s, u"Ok"_s));
+}
+
+// The options entry of the Settings menu opens the options window, which lists the scanners.
+TEST_P(InLanguage, SetupOptionsEntryOpensTheOptionsWindow)
+{
+    UseSaneTestBackend();
+    TClientMainForm form(m_dm);
+    form.StartTimer()->stop();
+    QAction* entry = form.menuItem(u"mSetupOptions"_s);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isEnabled());
+    ModalDriver driver;
+    driver.then([this](QDialog* dialog) {
+        auto* options = qobject_cast<TSetupOptions*>(dialog);
+        ASSERT_TRUE(options);
+        EXPECT_EQ(options->windowTitle(), pick(u"اعدادت عامة"_s, u"Setup options"_s));
+        EXPECT_EQ(options->isRightToLeft(), GetParam().arabic);
+        QStringList labels;
+        for (const QLabel* label : options->findChildren<QLabel*>())
+            labels << label->text();
+        const QStringList labelsA{u"الطابعة الافتراضية :"_s, u"الماسح الضوئى :"_s};
+        const QStringList labelsE{u"Default Printer :"_s, u"Scanner :"_s};
+        EXPECT_EQ(labels, GetParam().arabic ? labelsA : labelsE);
+        EXPECT_EQ(options->cbScanner()->count(), 2); // the test backend's two devices
+        dialog->reject();
+    });
+    entry->trigger();
+    EXPECT_EQ(driver.dialogsSeen(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientWindows, InLanguage,
