@@ -44,10 +44,11 @@ QString numberPlaceholders(const QString& sql)
 }
 
 // PostgreSQL takes a backslash in a LIKE pattern as an escape; the other engines, and the
-// archive's users, take it as a character. Patterns of the folded comparison say so.
+// archive's users, take it as a character. Patterns of the folded comparison say so, unless they
+// name an escape character of their own.
 QString literalBackslashInLike(const QString& sql)
 {
-    static const QRegularExpression pattern(u"(LIKE vx_fold\\(\\$\\d+\\))"_s);
+    static const QRegularExpression pattern(u"(LIKE vx_fold\\(\\$\\d+\\))(?! ESCAPE)"_s);
     QString out = sql;
     return out.replace(pattern, u"\\1 ESCAPE ''"_s);
 }

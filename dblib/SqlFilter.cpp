@@ -1,5 +1,7 @@
 #include "SqlFilter.h"
 
+#include "TextFold.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -43,29 +45,29 @@ bool isDocIdColumn(const ColumnDef& column)
 const QSet<QString>& foreignKeywords()
 {
     static const QSet<QString> words = {
-        u"ALL"_s,        u"ALTER"_s,     u"ANY"_s,     u"AS"_s,       u"ATTACH"_s,   u"BACKUP"_s,
-        u"BEGIN"_s,      u"BULK"_s,      u"CASE"_s,    u"CAST"_s,     u"COLLATE"_s,  u"COMMIT"_s,
-        u"CONVERT"_s,    u"COPY"_s,      u"CREATE"_s,  u"CROSS"_s,    u"DBCC"_s,     u"DECLARE"_s,
-        u"DELETE"_s,     u"DENY"_s,      u"DETACH"_s,  u"DISTINCT"_s, u"DROP"_s,     u"ELSE"_s,
-        u"END"_s,        u"ESCAPE"_s,    u"EXCEPT"_s,  u"EXEC"_s,     u"EXECUTE"_s,  u"EXISTS"_s,
-        u"FALSE"_s,      u"FETCH"_s,     u"FULL"_s,    u"GLOB"_s,     u"GOTO"_s,     u"GRANT"_s,
-        u"GROUP"_s,      u"HAVING"_s,    u"IF"_s,      u"INNER"_s,    u"INSERT"_s,   u"INTERSECT"_s,
-        u"INTO"_s,       u"ISNULL"_s,    u"JOIN"_s,    u"KILL"_s,     u"LEFT"_s,     u"LIMIT"_s,
-        u"MATCH"_s,      u"MERGE"_s,     u"NOTNULL"_s, u"OFFSET"_s,   u"ON"_s,       u"OPENQUERY"_s,
-        u"OPENROWSET"_s, u"OUTER"_s,     u"PRAGMA"_s,  u"PRINT"_s,    u"REGEXP"_s,   u"REPLACE"_s,
-        u"RESTORE"_s,    u"RETURNING"_s, u"REVOKE"_s,  u"RIGHT"_s,    u"ROLLBACK"_s, u"SET"_s,
-        u"SHUTDOWN"_s,   u"SOME"_s,      u"THEN"_s,    u"TOP"_s,      u"TRUE"_s,     u"TRUNCATE"_s,
-        u"UNION"_s,      u"UPDATE"_s,    u"USE"_s,     u"VACUUM"_s,   u"VALUES"_s,   u"WAITFOR"_s,
-        u"WHEN"_s,       u"WHILE"_s,     u"WITH"_s,
+        u"ALL"_s,       u"ALTER"_s,   u"ANY"_s,    u"AS"_s,       u"ATTACH"_s,    u"BACKUP"_s,
+        u"BEGIN"_s,     u"BULK"_s,    u"CASE"_s,   u"CAST"_s,     u"COLLATE"_s,   u"COMMIT"_s,
+        u"CONVERT"_s,   u"COPY"_s,    u"CREATE"_s, u"CROSS"_s,    u"DBCC"_s,      u"DECLARE"_s,
+        u"DELETE"_s,    u"DENY"_s,    u"DETACH"_s, u"DISTINCT"_s, u"DROP"_s,      u"ELSE"_s,
+        u"END"_s,       u"EXCEPT"_s,  u"EXEC"_s,   u"EXECUTE"_s,  u"EXISTS"_s,    u"FALSE"_s,
+        u"FETCH"_s,     u"FULL"_s,    u"GLOB"_s,   u"GOTO"_s,     u"GRANT"_s,     u"GROUP"_s,
+        u"HAVING"_s,    u"IF"_s,      u"INNER"_s,  u"INSERT"_s,   u"INTERSECT"_s, u"INTO"_s,
+        u"ISNULL"_s,    u"JOIN"_s,    u"KILL"_s,   u"LEFT"_s,     u"LIMIT"_s,     u"MATCH"_s,
+        u"MERGE"_s,     u"NOTNULL"_s, u"OFFSET"_s, u"ON"_s,       u"OPENQUERY"_s, u"OPENROWSET"_s,
+        u"OUTER"_s,     u"PRAGMA"_s,  u"PRINT"_s,  u"REGEXP"_s,   u"REPLACE"_s,   u"RESTORE"_s,
+        u"RETURNING"_s, u"REVOKE"_s,  u"RIGHT"_s,  u"ROLLBACK"_s, u"SET"_s,       u"SHUTDOWN"_s,
+        u"SOME"_s,      u"THEN"_s,    u"TOP"_s,    u"TRUE"_s,     u"TRUNCATE"_s,  u"UNION"_s,
+        u"UPDATE"_s,    u"USE"_s,     u"VACUUM"_s, u"VALUES"_s,   u"WAITFOR"_s,   u"WHEN"_s,
+        u"WHILE"_s,     u"WITH"_s,
     };
     return words;
 }
 
 const QSet<QString>& grammarKeywords()
 {
-    static const QSet<QString> words = {u"AND"_s,  u"ASC"_s, u"BETWEEN"_s, u"BY"_s,     u"DESC"_s,
-                                        u"FROM"_s, u"IN"_s,  u"IS"_s,      u"LIKE"_s,   u"NOT"_s,
-                                        u"NULL"_s, u"OR"_s,  u"ORDER"_s,   u"SELECT"_s, u"WHERE"_s};
+    static const QSet<QString> words = {
+        u"AND"_s, u"ASC"_s,  u"BETWEEN"_s, u"BY"_s,   u"DESC"_s, u"ESCAPE"_s, u"FROM"_s,   u"IN"_s,
+        u"IS"_s,  u"LIKE"_s, u"NOT"_s,     u"NULL"_s, u"OR"_s,   u"ORDER"_s,  u"SELECT"_s, u"WHERE"_s};
     return words;
 }
 
@@ -268,6 +270,7 @@ struct Node
     Operand lhs;
     Operand rhs;                 // Compare, Like
     std::vector<Operand> values; // In, Between
+    QString escape;              // Like: the pattern's escape character, empty when it has none
     std::vector<NodePtr> children;
     ColumnRef selected; // InSelect: the sub-select's column; its WHERE is children[0] when present
 };
@@ -457,6 +460,8 @@ public:
                 fail(u"LIKE needs a text column, not "_s + quoted(lhs.source), lhs.pos);
             node->rhs = parseLiteral(u"a text pattern after LIKE"_s);
             bindTo(node->rhs, *lhs.column);
+            if (acceptKeyword(u"ESCAPE"))
+                node->escape = parseEscape();
             node->lhs = std::move(lhs);
             return node;
         }
@@ -558,6 +563,19 @@ public:
         const QString upper = t.text.toUpper();
         if (grammarKeywords().contains(upper) || foreignKeywords().contains(upper))
             unexpected(t, expected);
+    }
+
+    // One sign that the folding leaves alone and that is no wildcard, so that it means the same
+    // before and after the pattern is folded.
+    QString parseEscape()
+    {
+        const Token& t = peek();
+        const Operand value = parseLiteral(u"an escape character after ESCAPE"_s);
+        const QString text = value.value.toString();
+        if (!value.isText || text.size() != 1 || text.at(0).isLetterOrNumber() || text.at(0).isSpace() ||
+            text == u"%"_s || text == u"_"_s || text == u"'"_s || FoldText(text) != text)
+            fail(u"ESCAPE takes one sign such as '\\', not "_s + quoted(t.source), t.pos);
+        return text;
     }
 
     Operand parseLiteral(const QString& expected)
@@ -825,7 +843,12 @@ public:
         }
         case Node::Kind::Like: {
             const QString left = operand(n.lhs, true);
-            return left + (n.negated ? u" NOT LIKE "_s : u" LIKE "_s) + operand(n.rhs, true);
+            QString sql = left + (n.negated ? u" NOT LIKE "_s : u" LIKE "_s) + operand(n.rhs, true);
+            if (!n.escape.isEmpty()) {
+                params.append(n.escape);
+                sql += u" ESCAPE ?"_s;
+            }
+            return sql;
         }
         case Node::Kind::In: {
             const bool fold = isText(n.lhs);

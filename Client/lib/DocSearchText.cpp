@@ -11,9 +11,21 @@ QString quotedValue(QString text)
     return text.replace(u'\'', u"''"_s);
 }
 
-QString pattern(QString text)
+// A typed value as the text of a LIKE pattern: "*" is the user's wildcard; "%", "_" and the
+// escape sign itself are characters, so they are escaped and the pattern names its escape sign.
+// Without them the text is the plain pattern.
+QString likePattern(const QString& typed)
 {
-    return quotedValue(text.replace(u'*', u'%'));
+    QString text;
+    bool escaped = false;
+    for (const QChar c : typed) {
+        if (c == u'%' || c == u'_' || c == u'\\') {
+            text += u'\\';
+            escaped = true;
+        }
+        text += c == u'*' ? QChar(u'%') : c;
+    }
+    return u"'"_s + quotedValue(text) + (escaped ? u"' escape '\\'"_s : u"'"_s);
 }
 
 } // namespace
@@ -47,8 +59,8 @@ QString GetClassDataCri(const DocSearchCriteria& c)
             continue;
         const QString criterion =
             u" (Doc_Store.Doc_Id in (  select VellumexInfo.Doc_ID from  [VellumexInfo]  where "
-            u"(([VellumexInfo].[Field_data] like '"_s +
-            pattern(field.value) + u"' ) and ([VellumexInfo].[Field_id] ="_s +
+            u"(([VellumexInfo].[Field_data] like "_s +
+            likePattern(field.value) + u" ) and ([VellumexInfo].[Field_id] ="_s +
             QString::number(field.fieldId) + u"))))"_s;
         text += firstField ? criterion : u"and"_s + criterion;
         firstField = false;
@@ -57,9 +69,9 @@ QString GetClassDataCri(const DocSearchCriteria& c)
         text += text.isEmpty() ? first : second;
     };
     if (!c.docName.isEmpty()) {
-        const QString p = pattern(c.docName + u'*');
-        add(u" ([Doc_Store].[Doc_name] like '"_s + p + u"' )"_s,
-            u"And([Doc_Store].[Doc_name] like '"_s + p + u"' )"_s);
+        const QString p = likePattern(c.docName + u'*');
+        add(u" ([Doc_Store].[Doc_name] like "_s + p + u" )"_s,
+            u"And([Doc_Store].[Doc_name] like "_s + p + u" )"_s);
     }
     if (c.classId != 0) {
         const QString id = QString::number(c.classId) + u" )"_s;

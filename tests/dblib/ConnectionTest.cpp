@@ -208,6 +208,13 @@ TEST_P(Gateway, NamesCompareWithoutCaseAndArabicMarks)
     // A backslash in a pattern is a character like any other on both engines.
     EXPECT_TRUE(addUser(7, u"dom\\user"_s));
     EXPECT_EQ(conn().DCount(u"secUsers"_s, Where(u"vx_fold(User_name) LIKE vx_fold(?)"_s, {u"dom\\%"_s})), 1);
+    // With an escape character a wildcard is a character too, and still folded around.
+    EXPECT_TRUE(addUser(8, u"50%_أجر"_s));
+    EXPECT_TRUE(addUser(9, u"50xyاجر"_s));
+    const QString escaped = u"vx_fold(User_name) LIKE vx_fold(?) ESCAPE ?"_s;
+    EXPECT_EQ(conn().DCount(u"secUsers"_s, Where(escaped, {u"50\\%\\_اجر"_s, u"\\"_s})), 1);
+    EXPECT_EQ(conn().DCount(u"secUsers"_s, Where(escaped, {u"50%_اجر"_s, u"\\"_s})), 2);
+    EXPECT_EQ(conn().DCount(u"secUsers"_s, Where(escaped, {u"dom\\\\%"_s, u"\\"_s})), 1);
 }
 
 TEST_P(Gateway, TransactionsCommitWholeOrNothing)
