@@ -40,17 +40,23 @@ QImage loadPage(const QString& path, QString* error)
     return image;
 }
 
-// The page as a JPEG of the given quality would show it: what the page's JPEG conversion keeps.
-QImage throughJpeg(const QImage& image, int quality)
+// The page as a JPEG of the given quality shows it: what the page's JPEG conversion keeps. The
+// page itself is let go before the JPEG is read back, so that only one page image is held at a time.
+void throughJpeg(QImage& image, int quality)
 {
     QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPEG", std::clamp(quality, 1, 100)))
-        return image;
-    QImage back;
-    back.loadFromData(data, "JPEG");
-    return back.isNull() ? image : back;
+    {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "JPEG", std::clamp(quality, 1, 100)))
+            return;
+    }
+    const int dpmX = image.dotsPerMeterX();
+    const int dpmY = image.dotsPerMeterY();
+    image = QImage();
+    image.loadFromData(data, "JPEG");
+    image.setDotsPerMeterX(dpmX);
+    image.setDotsPerMeterY(dpmY);
 }
 
 void initMagick()
@@ -139,8 +145,8 @@ bool writePdf(const QStringList& pages, const QString& target, const PdfOptions&
                 file.cancelWriting();
                 return false;
             }
-            if (image.format() != QImage::Format_Mono && image.format() != QImage::Format_MonoLSB)
-                image = throughJpeg(image, options.quality);
+            if (image.depth() > 1)
+                throughJpeg(image, options.quality);
             if (i == 0) {
                 if (!painter.begin(&pdf)) {
                     file.cancelWriting();

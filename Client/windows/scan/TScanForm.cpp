@@ -59,6 +59,13 @@ enum ScanMsg
     MsgOptionsFailed = 14,
 };
 
+// Device names and labels are Latin text with punctuation; kept in their own direction they read
+// the same in a right-to-left window.
+QString Isolate(const QString& text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
 } // namespace
 
 TScanForm::TScanForm(QWidget* parent) : QDialog(parent)
@@ -150,17 +157,22 @@ void TScanForm::buildControls()
     m_cbPageSize = combo(u"cbPageSize"_s);
     auto* deviceRow = new QHBoxLayout;
     deviceRow->addWidget(m_btnScan);
+    deviceRow->addSpacing(12);
+    deviceRow->addWidget(new Tx11Label(u"الماسح الضوئى :"_s, u"Scanner :"_s, this));
     deviceRow->addWidget(m_lblDevice, 1);
+    auto* optionsRow = new QHBoxLayout;
     auto addOption = [&](const QString& captionA, const QString& captionE, QComboBox* box) {
         auto* label = new Tx11Label(captionA, captionE, this);
         label->setBuddy(box);
-        deviceRow->addWidget(label);
-        deviceRow->addWidget(box);
+        optionsRow->addWidget(label);
+        optionsRow->addWidget(box);
+        optionsRow->addSpacing(8);
     };
     addOption(u"المصدر"_s, u"Source"_s, m_cbSource);
     addOption(u"النمط"_s, u"Mode"_s, m_cbMode);
     addOption(u"الدقة"_s, u"Resolution"_s, m_cbResolution);
     addOption(u"حجم الصفحة"_s, u"Page size"_s, m_cbPageSize);
+    optionsRow->addStretch(1);
 
     // The page tools.
     m_btnBack = tool(u"btnBack"_s, u"◀"_s, u"الصفحة السابقة"_s, u"Previous page"_s, &TScanForm::Back);
@@ -278,6 +290,7 @@ void TScanForm::buildControls()
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(deviceRow);
+    layout->addLayout(optionsRow);
     layout->addLayout(toolRow);
     layout->addWidget(m_scroll, 1);
     layout->addLayout(outputRow);
@@ -303,11 +316,11 @@ void TScanForm::findDevice()
         const QString what = choice.name.isEmpty() ? QString::number(choice.index) : choice.name;
         m_deviceProblem =
             m_fx->GetBiMsg(MsgScannerGone) + u' ' + what + (error.isEmpty() ? QString() : u"\n"_s + error);
-        m_lblDevice->setText(what);
+        m_lblDevice->setText(Isolate(what));
         return;
     }
     m_device = scanners[at].name;
-    m_lblDevice->setText(scanners[at].label());
+    m_lblDevice->setText(Isolate(scanners[at].label()));
 }
 
 // The device's own options, with the ones last used with it selected.

@@ -59,7 +59,8 @@ TSetupOptions::TSetupOptions(QWidget* parent) : QDialog(parent)
 
     const QList<ScannerInfo> scanners = ListScanners();
     for (const ScannerInfo& scanner : scanners)
-        m_cbScanner->addItem(scanner.label(), scanner.name);
+        m_cbScanner->addItem(QChar(0x2068) + scanner.label() + QChar(0x2069),
+                             scanner.name); // read in its own direction
     const ScannerSettings::Choice choice = ScannerSettings::chosen();
     m_cbScanner->setCurrentIndex(FindScanner(scanners, choice.name, choice.index));
 
