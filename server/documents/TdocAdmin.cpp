@@ -109,7 +109,18 @@ void TdocAdmin::SaveGeneralSetting(qint32 Set_Id, const QString& Set_Name, const
         // path, backups, naming) change on the server.
         if (Set_Id != SettingLastBarcodeDocSerial)
             throw DbError(u"Setting %1 can only be changed on the server."_s.arg(Set_Id));
-        m_connection.SaveSetting(Set_Id, Set_Name, Set_DefaultValue);
+        bool number = false;
+        const qint64 serial = Set_DefaultValue.trimmed().toLongLong(&number);
+        if (!number || serial < 0)
+            throw DbError(u"The label serial \"%1\" is not a whole number."_s.arg(Set_DefaultValue));
+        // Two workstations may print at once: compare and store in one transaction, keeping the
+        // larger serial, so that the stored one never goes back.
+        writeAll(m_connection, [&] {
+            m_connection.lockForKeys(u"Settings"_s);
+            const qint64 stored = m_connection.ReadSetting(Set_Id, u"0"_s).toString().trimmed().toLongLong();
+            if (serial > stored)
+                m_connection.SaveSetting(Set_Id, Set_Name, QString::number(serial));
+        });
         return true;
     });
 }
