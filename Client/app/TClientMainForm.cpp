@@ -10,6 +10,8 @@
 #include "Settings.h"
 #include "TAboutBox.h"
 #include "TDM.h"
+#include "TDocBarcodePrint.h"
+#include "TRepFolderDocDetails.h"
 #include "TSecLogin.h"
 #include "TSetupConnection.h"
 #include "TempFiles.h"
@@ -171,10 +173,14 @@ void TClientMainForm::buildMenus()
 
     // The administration windows and the report these open come with their own parts of the
     // client; until one is bound to its command, the command stays disabled.
-    for (QAction* unbound : {valueLists, customFields, classes, barcodes, security, folderDetails})
+    for (QAction* unbound : {valueLists, customFields, classes, security})
         unbound->setEnabled(false);
 
     connect(setupOptions, &QAction::triggered, this, AbortableSlot([this] { ShowSetupOptions(this); }));
+    connect(barcodes, &QAction::triggered, this,
+            AbortableSlot([this] { ShowDocBarcode(m_dm.session(), m_workspace); }));
+    connect(folderDetails, &QAction::triggered, this,
+            AbortableSlot([this] { ShowRepFolderDetails(m_dm.session(), m_workspace); }));
     connect(changeUser, &QAction::triggered, this, AbortableSlot([this] { switchUser(); }));
     connect(about, &QAction::triggered, this, AbortableSlot([this] { this->about(); }));
     endProgram->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
