@@ -58,9 +58,9 @@ TSetupOptions::TSetupOptions(QWidget* parent) : QDialog(parent)
     m_cbPrinter->setCurrentIndex(printerAt < m_cbPrinter->count() ? printerAt : -1);
 
     const QList<ScannerInfo> scanners = ListScanners();
+    // Left-to-right marks keep the device name's closing parenthesis in place in Arabic.
     for (const ScannerInfo& scanner : scanners)
-        m_cbScanner->addItem(QChar(0x2068) + scanner.label() + QChar(0x2069),
-                             scanner.name); // read in its own direction
+        m_cbScanner->addItem(QChar(0x200E) + scanner.label() + QChar(0x200E), scanner.name);
     const ScannerSettings::Choice choice = ScannerSettings::chosen();
     m_cbScanner->setCurrentIndex(FindScanner(scanners, choice.name, choice.index));
 
