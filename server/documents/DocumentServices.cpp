@@ -1,5 +1,6 @@
 #include "TdocAdmin.h"
 
+#include "ContainerCheck.h"
 #include "DocumentStorage.h"
 #include "LogCodes.h"
 #include "SetupData.h"
@@ -118,11 +119,15 @@ qint32 fileType(Tx11AdoConnection& connection, const QString& docName)
 }
 
 // Writes the incoming chunks to the file and stores it under its name; the progress of every chunk
-// but the first is reported. A sender that goes away leaves nothing behind (the file's owner
-// removes it).
-void receive(IncomingFile& file, TdocAdmin::IncomingChunks& source,
+// but the first is reported. Only a stream that ended normally with a whole container, expanding
+// to the announced length and CRC-32, is stored: a sender that goes away, or a stream cut short by
+// the transport, leaves nothing behind (the file's owner removes it).
+void receive(IncomingFile& file, TdocAdmin::IncomingChunks& source, qint32 size, qint32 crc,
              const TdocAdmin::ProgressCallback& progress)
 {
+    if (size < 0)
+        throw StorageError(u"The announced size of the file (%1) is not valid."_s.arg(size));
+    ContainerCheck check(size, quint32(crc));
     file.open();
     std::string chunk;
     for (bool first = true;; first = false) {
@@ -131,10 +136,15 @@ void receive(IncomingFile& file, TdocAdmin::IncomingChunks& source,
             break;
         if (next == Next::Broken)
             throw StorageError(u"The file was not received completely."_s);
+        if (!check.feed(chunk.data(), qint64(chunk.size())))
+            throw StorageError(check.failure());
         file.write(chunk.data(), qint64(chunk.size()));
         if (!first && progress)
             progress(qint64(chunk.size()));
     }
+    const QString failure = check.finish();
+    if (!failure.isEmpty())
+        throw StorageError(failure);
     file.commit();
 }
 
@@ -149,6 +159,13 @@ void refreshDocumentProviders(Tx11ProviderList& providers)
 TzSecDocPreviliges TdocAdmin::docPermissions(qint32 user, qint32 folder, qint32 doc)
 {
     return m_foldDocSec.GetUserFolderDocPermissions(user, folder, doc).secDoc;
+}
+
+IncomingFile TdocAdmin::incomingFile(qint32 folder, qint32 crc)
+{
+    const QString storagePath = m_connection.ReadSetting(SettingStoragePath, u"False"_s).toString();
+    return IncomingFile(storageDirectory(folder), DocumentStorage::newFileName(),
+                        DocumentStorage::journalDirectory(storagePath), crc);
 }
 
 QString TdocAdmin::storageDirectory(qint32 folder)
@@ -191,8 +208,8 @@ qint32 TdocAdmin::DocAddNew(const QString& pDocName, const QString& pDocPath, qi
             deny();
         if (pDocName.size() > 256)
             throw DbError(u" Length of file name Exceed 256 charachter."_s);
-        IncomingFile file(storageDirectory(pFolder_id), DocumentStorage::newFileName());
-        receive(file, pFileData, pCallBack);
+        IncomingFile file = incomingFile(pFolder_id, pDocCRC);
+        receive(file, pFileData, pDocSize, pDocCRC, pCallBack);
 
         const QDateTime now = QDateTime::currentDateTime();
         qint32 id = 0;
@@ -237,8 +254,8 @@ bool TdocAdmin::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qi
         };
         if (unchanged())
             throw DbError(kNoChange);
-        IncomingFile file(storageDirectory(pFolder_id), DocumentStorage::newFileName());
-        receive(file, pFileData, pCallBack);
+        IncomingFile file = incomingFile(pFolder_id, pDocCRC);
+        receive(file, pFileData, pDocSize, pDocCRC, pCallBack);
 
         const QDateTime now = QDateTime::currentDateTime();
         writeAll(m_connection, [&] {

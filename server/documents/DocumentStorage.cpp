@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,6 +32,33 @@ QByteArray native(const QString& path)
 }
 
 constexpr char16_t kPartialSuffix[] = u".part";
+constexpr char16_t kJournalFolder[] = u".vellumex-uploads";
+constexpr char16_t kJournalSuffix[] = u".upload";
+
+void writeAllTo(int fd, const QByteArray& bytes, const QString& path)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failWith(u"Cannot write"_s, path, errno);
+        }
+        data += n;
+        left -= n;
+    }
+}
+
+// The directory an entry names must be the storage path or one folder directly below it.
+bool liesInStorage(const QString& directory, const QString& root)
+{
+    const QString clean = QDir::cleanPath(directory);
+    const QString name = QFileInfo(clean).fileName();
+    return clean == root ||
+           (QFileInfo(clean).path() == root && !name.isEmpty() && name != u"."_s && name != u".."_s);
+}
 
 } // namespace
 
@@ -89,6 +117,69 @@ QString partialFileName(const QString& storedName)
     return storedName + QString::fromUtf16(kPartialSuffix);
 }
 
+QString journalDirectory(const QString& storagePath)
+{
+    return folderDirectory(storagePath, {}) + u'/' + QString::fromUtf16(kJournalFolder);
+}
+
+UnfinishedUploads removeUnfinishedUploads(const QString& storagePath,
+                                          const std::function<bool(const QString&, qint32)>& committed)
+{
+    UnfinishedUploads found;
+    const QString root = folderDirectory(storagePath, {});
+    const QString journal = journalDirectory(storagePath);
+    const QStringList entries =
+        QDir(journal).entryList({u"*"_s + QString::fromUtf16(kJournalSuffix)}, QDir::Files | QDir::Hidden);
+    for (const QString& name : entries) {
+        const QString path = journal + u'/' + name;
+        const QString storedName = name.chopped(qsizetype(std::size(kJournalSuffix) - 1));
+        const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue; // finished meanwhile
+        // A process still receiving the file holds its entry's lock.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        QFile entry;
+        entry.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        const QStringList lines = QString::fromUtf8(entry.read(64 * 1024)).split(u'\n');
+        ++found.entries;
+        const QString directory = lines.value(0);
+        bool crcOk = false;
+        const qint32 crc = lines.value(1).toInt(&crcOk);
+        if (!isStoredFileName(storedName) || !crcOk || !liesInStorage(directory, root)) {
+            found.errors.append(u"The upload journal entry %1 is not valid; it was left alone."_s.arg(
+                QDir::toNativeSeparators(path)));
+            continue;
+        }
+        bool handled = true;
+        if (!committed(storedName, crc)) {
+            for (const QString& file :
+                 {directory + u'/' + storedName, directory + u'/' + partialFileName(storedName)}) {
+                const bool existed = QFileInfo::exists(file);
+                QString error;
+                if (!removeFile(file, &error)) {
+                    found.errors.append(error);
+                    handled = false;
+                } else if (existed) {
+                    ++found.filesRemoved;
+                }
+            }
+            try {
+                if (handled)
+                    syncDirectory(directory);
+            } catch (const StorageError& e) {
+                found.errors.append(QString::fromUtf8(e.what()));
+                handled = false;
+            }
+        }
+        if (handled)
+            removeFile(path);
+    }
+    return found;
+}
+
 void syncDirectory(const QString& directory)
 {
     const int fd = ::open(native(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -138,14 +229,57 @@ void moveFile(const QString& from, const QString& to)
 
 } // namespace DocumentStorage
 
-IncomingFile::IncomingFile(QString directory, QString storedName)
-    : m_directory(std::move(directory)), m_storedName(std::move(storedName))
+IncomingFile::IncomingFile(QString directory, QString storedName, QString journalDirectory, qint32 crc)
+    : m_directory(std::move(directory)), m_storedName(std::move(storedName)),
+      m_journalDirectory(std::move(journalDirectory)), m_crc(crc)
 {}
 
 IncomingFile::~IncomingFile()
 {
     if (!m_kept)
         discard();
+    dropJournalEntry();
+}
+
+QString IncomingFile::journalPath() const
+{
+    return m_journalDirectory + u'/' + m_storedName + QString::fromUtf16(kJournalSuffix);
+}
+
+void IncomingFile::writeJournalEntry()
+{
+    if (m_journalDirectory.isEmpty())
+        return;
+    if (!QDir().mkpath(m_journalDirectory))
+        throw StorageError(
+            u"Cannot create the folder %1."_s.arg(QDir::toNativeSeparators(m_journalDirectory)));
+    const QString path = journalPath();
+    m_journalFd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (m_journalFd < 0)
+        failWith(u"Cannot create"_s, path, errno);
+    if (::flock(m_journalFd, LOCK_EX) != 0)
+        failWith(u"Cannot lock"_s, path, errno);
+    writeAllTo(m_journalFd, (QDir::cleanPath(m_directory) + u'\n' + QString::number(m_crc) + u'\n').toUtf8(),
+               path);
+    if (::fdatasync(m_journalFd) != 0)
+        failWith(u"Cannot flush"_s, path, errno);
+    DocumentStorage::syncDirectory(m_journalDirectory);
+}
+
+void IncomingFile::dropJournalEntry()
+{
+    if (m_journalFd < 0)
+        return;
+    // Not flushed: an entry that outlives a crash only makes start-up look at a committed row.
+    ::unlink(native(journalPath()).constData());
+    ::close(m_journalFd);
+    m_journalFd = -1;
+}
+
+void IncomingFile::keep()
+{
+    m_kept = true;
+    dropJournalEntry();
 }
 
 QString IncomingFile::storedPath() const
@@ -160,6 +294,7 @@ QString IncomingFile::partialPath() const
 
 void IncomingFile::open()
 {
+    writeJournalEntry();
     if (!QDir().mkpath(m_directory))
         throw StorageError(u"Cannot create the folder %1."_s.arg(QDir::toNativeSeparators(m_directory)));
     m_fd = ::open(native(partialPath()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

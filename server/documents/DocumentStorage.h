@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <QStringList>
+
+#include <functional>
 #include <stdexcept>
 
 // A failure of the storage folder (a file that cannot be written, moved or read); what() is a plain
@@ -31,6 +34,26 @@ bool isPartialFileName(const QString& name);
 // The name a file is received under before it is renamed to its stored name.
 QString partialFileName(const QString& storedName);
 
+// The folder of the journal of uploads in flight, directly under the storage path. Each upload
+// has one entry there from before its file is created until its rows are committed (or its file
+// is removed); the entry names the file's directory and stored name and the CRC-32 its rows will
+// carry, and stays locked (flock) by the process receiving it.
+QString journalDirectory(const QString& storagePath);
+
+// What start-up found of uploads that never finished.
+struct UnfinishedUploads
+{
+    int entries = 0;      // journal entries of uploads whose process is gone
+    int filesRemoved = 0; // their files that no row names, removed
+    QStringList errors;   // entries or files that could not be handled (left for the next start)
+};
+// Handles the journal entries no running process holds: the files of an entry whose upload did
+// not commit (`committed(storedName, crc)` is false) are removed, partial or stored, and the
+// entry goes. Only the journal is read; the storage folder is never walked.
+UnfinishedUploads
+removeUnfinishedUploads(const QString& storagePath,
+                        const std::function<bool(const QString& storedName, qint32 crc)>& committed);
+
 // Flushes a directory's entries, so that a rename or a new file in it survives a crash.
 void syncDirectory(const QString& directory);
 // Removes a file when it exists. False (with the reason) when it exists and cannot be removed.
@@ -43,12 +66,14 @@ void moveFile(const QString& from, const QString& to);
 // A file being received into the storage folder. It is written under a partial name beside its
 // final place, flushed to disk and only then renamed to its stored name, so a file under a stored
 // name is always complete. Until keep() is called the object owns what it wrote: destroying it, on
-// any failure path, removes the partial or renamed file again.
+// any failure path, removes the partial or renamed file again. With a journal folder, an entry is
+// written and flushed there before the file is created, so that files left by a process that died
+// before keep() are found and removed at the next start (DocumentStorage::removeUnfinishedUploads).
 class IncomingFile final
 {
 public:
     // The directory is created when it is missing.
-    IncomingFile(QString directory, QString storedName);
+    IncomingFile(QString directory, QString storedName, QString journalDirectory = {}, qint32 crc = 0);
     ~IncomingFile();
     IncomingFile(const IncomingFile&) = delete;
     IncomingFile& operator=(const IncomingFile&) = delete;
@@ -58,8 +83,8 @@ public:
     void write(const char* data, qint64 size);
     // Flushes the data, renames the file to its stored name and flushes the directory.
     void commit();
-    // The rows naming the file are committed: it stays.
-    void keep() { m_kept = true; }
+    // The rows naming the file are committed: it stays, and its journal entry goes.
+    void keep();
     // Removes the partial or committed file now.
     void discard();
 
@@ -69,10 +94,16 @@ public:
 
 private:
     QString partialPath() const;
+    QString journalPath() const;
     void closeFile();
+    void writeJournalEntry();
+    void dropJournalEntry();
 
     QString m_directory;
     QString m_storedName;
+    QString m_journalDirectory;
+    qint32 m_crc = 0;
+    int m_journalFd = -1;
     int m_fd = -1;
     qint64 m_written = 0;
     bool m_created = false;

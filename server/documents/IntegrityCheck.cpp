@@ -226,10 +226,14 @@ IntegritySummary IntegrityCheck::run(const IntegrityOptions& options,
 
     // Files in the storage path itself (the root folder's) and one level below (every folder's).
     const QDateTime youngest = QDateTime::currentDateTimeUtc().addSecs(-options.strayMinimumAge.count());
+    // The journal of uploads in flight holds no document files; start-up clears it.
+    const QString journal = DocumentStorage::journalDirectory(storagePath);
     QStringList directories{root};
     for (const QFileInfo& sub :
-         QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
-        directories.append(sub.absoluteFilePath());
+         QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+        if (sub.absoluteFilePath() != journal)
+            directories.append(sub.absoluteFilePath());
+    }
     for (const QString& directory : directories) {
         const QFileInfoList files =
             QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);

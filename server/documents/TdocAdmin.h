@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+class IncomingFile;
 class Tx11AdoConnection;
 
 // What every session's document services share about the running server.
@@ -165,6 +166,8 @@ private:
                    const QString& CheckPath, qint32& FIndex);
     TzSecDocPreviliges docPermissions(qint32 user, qint32 folder, qint32 doc);
     QString storageDirectory(qint32 folder);
+    // A file about to be received into the folder, with its entry in the journal of uploads.
+    IncomingFile incomingFile(qint32 folder, qint32 crc);
     std::map<qint32, TFileList> m_fList;
     qint32 m_nextFileIndex = 0;
 };

@@ -1,8 +1,12 @@
 #include "ServerHost.h"
 
+#include "Tx11AdoConnection.h"
+#include "UploadRecovery.h"
+
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server_builder.h>
 
+#include <QDebug>
 #include <QFile>
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,8 +28,8 @@ bool readFile(const QString& path, std::string& out, QString* error)
 } // namespace
 
 ServerHost::ServerHost(ConnectionParams database, ServerEnvironment environment)
-    : m_sessions(std::move(database), std::move(environment)), m_admin(m_sessions), m_security(m_sessions),
-      m_session(m_sessions)
+    : m_database(database), m_sessions(std::move(database), std::move(environment)), m_admin(m_sessions),
+      m_security(m_sessions), m_session(m_sessions)
 {}
 
 ServerHost::~ServerHost()
@@ -33,9 +37,30 @@ ServerHost::~ServerHost()
     shutdown();
 }
 
+void ServerHost::removeUnfinishedUploads()
+{
+    // Before the first call is served, so no upload of this server can be in flight. An archive
+    // that cannot be reached now is reported to the sessions later; its journal waits for the next
+    // start.
+    Tx11AdoConnection connection(m_database);
+    if (!connection.Open())
+        return;
+    try {
+        const DocumentStorage::UnfinishedUploads found = RemoveUnfinishedUploads(connection);
+        if (found.filesRemoved > 0)
+            qInfo("Removed %d file(s) of %d upload(s) that did not finish.", found.filesRemoved,
+                  found.entries);
+        for (const QString& e : found.errors)
+            qWarning("%s", qUtf8Printable(e));
+    } catch (const std::exception& e) {
+        qWarning("Unfinished uploads were not cleared: %s", e.what());
+    }
+}
+
 bool ServerHost::start(const QString& address, int port, const QString& certificateFile,
                        const QString& keyFile, QString* error)
 {
+    removeUnfinishedUploads();
     std::shared_ptr<grpc::ServerCredentials> credentials = grpc::InsecureServerCredentials();
     if (!certificateFile.isEmpty() || !keyFile.isEmpty()) {
         grpc::SslServerCredentialsOptions::PemKeyCertPair pair;

@@ -28,6 +28,9 @@ public:
     SessionManager& sessions() { return m_sessions; }
 
 private:
+    void removeUnfinishedUploads();
+
+    ConnectionParams m_database;
     SessionManager m_sessions;
     AdminService m_admin;
     SecurityService m_security;

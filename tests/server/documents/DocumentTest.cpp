@@ -4,6 +4,7 @@
 #include "Helpers.h"
 #include "IntegrityCheck.h"
 #include "TDGCompressor.h"
+#include "UploadRecovery.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -11,6 +12,9 @@
 #include <QRandomGenerator>
 
 #include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -151,11 +155,12 @@ VELLUMEX_ON_BOTH_BACKENDS(Documents);
 
 TEST_P(Documents, AddNewStoresTheContainerAndItsRows)
 {
-    const QByteArray container = pack(u"a root document"_s.toUtf8());
+    const QByteArray plain = u"a root document"_s.toUtf8();
+    const QByteArray container = pack(plain);
     MemoryChunks chunks(container, 10);
     QList<qint64> progress;
-    const qint32 id = admin().DocAddNew(u"scan.PDF"_s, u"C:\\Scans\\"_s, kRoot, 15, 1234, kAdmin, chunks,
-                                        [&](qint64 bytes) { progress.append(bytes); });
+    const qint32 id = admin().DocAddNew(u"scan.PDF"_s, u"C:\\Scans\\"_s, kRoot, 15, crcOf(plain), kAdmin,
+                                        chunks, [&](qint64 bytes) { progress.append(bytes); });
     ASSERT_EQ(id, 1) << admin().ErrorMessage().toStdString();
     EXPECT_EQ(admin().ErrorMessage(), QString());
 
@@ -177,7 +182,7 @@ TEST_P(Documents, AddNewStoresTheContainerAndItsRows)
     EXPECT_EQ(doc.rows[0], (QVariantList{8, u"scan.PDF"_s, 1, u"C:\\Scans\\"_s, 2, 0, 0}));
     const DbResult ver = conn().query(
         u"SELECT Folder_ID, Doc_ver, Doc_size, Doc_CRC, User_id FROM Doc_Ver WHERE Doc_id = 1"_s);
-    EXPECT_EQ(ver.rows, (std::vector<QVariantList>{{1, 0, 15, 1234, 2}}));
+    EXPECT_EQ(ver.rows, (std::vector<QVariantList>{{1, 0, 15, crcOf(plain), 2}}));
     EXPECT_EQ(value(u"SELECT Doc_count FROM Folders WHERE Folder_id = 1"_s).toInt(), 1);
     EXPECT_EQ(docLogRows(1, u"New Doc :scan.PDF"_s), 1);
 }
@@ -197,7 +202,8 @@ TEST_P(Documents, AddNewNamesAndFileTypes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.left(40).toStdString());
         MemoryChunks chunks(pack(c.name.toUtf8()));
-        const qint32 id = admin().DocAddNew(c.name, {}, kRoot, 1, crcOf(c.name.toUtf8()), kAdmin, chunks, {});
+        const qint32 id = admin().DocAddNew(c.name, {}, kRoot, qint32(c.name.toUtf8().size()),
+                                            crcOf(c.name.toUtf8()), kAdmin, chunks, {});
         if (c.type < 0) {
             EXPECT_EQ(id, 0);
             EXPECT_EQ(admin().ErrorMessage(), u" Length of file name Exceed 256 charachter."_s);
@@ -225,7 +231,8 @@ TEST_P(Documents, AFailedAddLeavesNeitherRowsNorFiles)
 {
     const qint32 folder = addFolder(kRoot, u"Invoices"_s);
     grant(kClerk, folder, 1, 2); // may copy out, may not add
-    const QByteArray container = pack(randomBytes(5000));
+    const QByteArray plain = randomBytes(5000);
+    const QByteArray container = pack(plain);
     const struct
     {
         const char* what;
@@ -244,7 +251,7 @@ TEST_P(Documents, AFailedAddLeavesNeitherRowsNorFiles)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MemoryChunks chunks(container, 1000, c.breakAfter);
-        EXPECT_EQ(admin().DocAddNew(u"x.pdf"_s, c.path, c.folder, 5000, 77, c.user, chunks, {}), 0);
+        EXPECT_EQ(admin().DocAddNew(u"x.pdf"_s, c.path, c.folder, 5000, crcOf(plain), c.user, chunks, {}), 0);
         if (c.error.isEmpty())
             EXPECT_FALSE(admin().ErrorMessage().isEmpty());
         else
@@ -562,4 +569,48 @@ TEST_P(Documents, CheckReportsMissingDamagedAndStrayFiles)
     EXPECT_TRUE(QFile::exists(strays[2]));
     EXPECT_EQ(readFile(damagedPath), damagedBytes);
     EXPECT_EQ(count(u"Doc_Ver"_s), 6);
+}
+
+// Start-up finds the uploads of a process that died through their journal entries: the file of an
+// upload whose rows never committed goes, a committed one stays, and an upload still being
+// received by a live process (its entry locked) is left to it.
+TEST_P(Documents, UnfinishedUploadsAreFoundThroughTheJournal)
+{
+    const QString journal = DocumentStorage::journalDirectory(m_storage);
+    // A child process receives a file and dies before keeping it, as a killed server would.
+    const auto diesAfter = [&](bool committed) {
+        const QString name = DocumentStorage::newFileName();
+        const pid_t child = fork();
+        if (child == 0) {
+            IncomingFile file(m_storage, name, journal, 42);
+            file.open();
+            file.write("partial", 7);
+            if (committed)
+                file.commit();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return name;
+    };
+    const QString renamed = diesAfter(true);
+    const QString partial = diesAfter(false);
+    const QString kept = diesAfter(true);
+    exec(u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Doc_map, Doc_CRC) VALUES (1, 77, 0, ?, 42)"_s,
+         {kept});
+    IncomingFile inFlight(m_storage, DocumentStorage::newFileName(), journal, 43);
+    inFlight.open();
+    EXPECT_EQ(storedFiles().size(), 3 + 3 + 2); // files and entries
+
+    const DocumentStorage::UnfinishedUploads found = RemoveUnfinishedUploads(conn());
+    EXPECT_EQ(found.entries, 3);
+    EXPECT_EQ(found.filesRemoved, 2);
+    EXPECT_TRUE(found.errors.isEmpty()) << found.errors.join(u'\n').toStdString();
+    const QString entryOfInFlight =
+        QFileInfo(journal).fileName() + u'/' + inFlight.storedName() + u".upload"_s;
+    QStringList left{entryOfInFlight, kept, DocumentStorage::partialFileName(inFlight.storedName())};
+    left.sort();
+    EXPECT_EQ(storedFiles(), left);
+    EXPECT_FALSE(storedFiles().contains(renamed));
+    EXPECT_FALSE(storedFiles().contains(DocumentStorage::partialFileName(partial)));
 }

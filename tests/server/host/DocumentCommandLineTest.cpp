@@ -6,6 +6,7 @@
 
 #include "ClientSession.h"
 #include "DocumentTransfer.h"
+#include "Helpers.h"
 #include "TDGCompressor.h"
 
 #include <QBuffer>
@@ -343,8 +344,10 @@ TEST_F(DocumentCommandLine, CopiesStayInsideTheDestinationWhateverTheName)
         TDGCompressor().CompressStream(plain, container);
         container.seek(0);
         DocumentTransfer transfer(other);
-        const qint32 id = transfer.DocAddNew(c.name, u"C:\\"_s, 1, qint32(content.size()), 0,
-                                             other.currentUser().User_id, container);
+        const qint32 id =
+            transfer.DocAddNew(c.name, u"C:\\"_s, 1, qint32(content.size()),
+                               qint32(UpdateCRC32(0, content.constData(), size_t(content.size()))),
+                               other.currentUser().User_id, container);
         ASSERT_GT(id, 0) << other.admin().ErrorMessage().toStdString();
 
         const Finished got = cli({u"get"_s, QString::number(id), dest});

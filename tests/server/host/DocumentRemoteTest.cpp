@@ -1,7 +1,10 @@
 #include "DocumentTransfer.h"
 #include "FolderImport.h"
+#include "Helpers.h"
 #include "RemoteFixture.h"
 #include "TDGCompressor.h"
+
+#include <QtEndian>
 
 #include <QBuffer>
 #include <QDir>
@@ -9,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <functional>
@@ -202,14 +206,18 @@ TEST_P(RemoteDocuments, ADroppedUploadLeavesNeitherRowsNorFiles)
         header.mutable_header()->set_pdocname("dropped.bin");
         header.mutable_header()->set_pfolder_id(5);
         header.mutable_header()->set_puser_id(2);
+        header.mutable_header()->set_pdocsize(1 << 20);
         ASSERT_TRUE(stream->Write(header));
+        // The first quarter of a container; the rest never comes.
+        const std::string container = pack(randomBytes(1 << 20)).toStdString();
         vellumex::AdminDocAddNewRequest chunk;
-        chunk.set_chunk(randomBytes(64 * 1024).toStdString());
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
+            chunk.set_chunk(container.substr(size_t(i) * 64 * 1024, 64 * 1024));
             ASSERT_TRUE(stream->Write(chunk));
+        }
         // The server is writing the file when the client goes away.
-        ASSERT_TRUE(eventually([&] { return !storedFiles().isEmpty(); }));
-        EXPECT_TRUE(storedFiles().front().endsWith(u".part"_s));
+        ASSERT_TRUE(
+            eventually([&] { return storedFiles().filter(QRegularExpression(u"\\.part$"_s)).size() == 1; }));
         context->TryCancel();
         stream->Finish();
     }
@@ -224,6 +232,105 @@ TEST_P(RemoteDocuments, ADroppedUploadLeavesNeitherRowsNorFiles)
     const QString file = m_dir.filePath(u"after.txt"_s);
     ASSERT_TRUE(writeFile(file, "after the drop"));
     EXPECT_GT(transfer.addFile(5, file).docId, 0);
+}
+
+// An upload the server may keep is a stream that ended normally and whose container expands to
+// the length and CRC-32 of its header. Everything else is answered as a failure and leaves neither
+// rows nor files (nor journal entries) behind, on adding and on checking in.
+TEST_P(RemoteDocuments, OnlyWholeUploadsAreStored)
+{
+    auto admin = loginAs(u"admin"_s, u"s3cret!"_s);
+    const QByteArray plain = randomBytes(200'000); // six blocks
+    const QByteArray container = pack(plain);
+    const qint32 size = qint32(plain.size());
+    const qint32 crc = qint32(UpdateCRC32(0, plain.constData(), size_t(plain.size())));
+    const qsizetype firstBlock = 8 + qFromLittleEndian<qint32>(container.constData() + 4);
+    QByteArray flipped = container;
+    flipped[container.size() / 2] = char(flipped[container.size() / 2] ^ 0x55);
+
+    struct Case
+    {
+        const char* name;
+        qint32 size;
+        qint32 crc;
+        std::vector<std::string> chunks;
+        bool checkIn = false;
+    };
+    const std::string whole = container.toStdString();
+    const std::vector<Case> cases{
+        // The message limit is 16 MiB: the transport ends the stream after the first chunk.
+        {"chunk over the message limit", size, crc, {whole.substr(0, 65536), std::string(17 << 20, 'x')}},
+        {"cut at a block's end", size, crc, {whole.substr(0, size_t(firstBlock))}},
+        {"cut inside a block", size, crc, {whole.substr(0, whole.size() - 100)}},
+        {"another length announced", size + 1, crc, {whole}},
+        {"another CRC-32 announced", size, crc ^ 1, {whole}},
+        {"damaged block", size, crc, {flipped.toStdString()}},
+        {"not a container", 5, qint32(UpdateCRC32(0, "hello", 5)), {"hello"}},
+        {"check-in cut short", size, crc, {whole.substr(0, size_t(firstBlock))}, true},
+    };
+    ClientConnection& connection = admin->connection();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto context = connection.context();
+        qint64 result = -1;
+        if (c.checkIn) {
+            const auto stream = connection.admin().DocCheckIn(context.get());
+            vellumex::AdminDocCheckInRequest header;
+            header.mutable_header()->set_pfolder_id(5);
+            header.mutable_header()->set_pdoc_id(10);
+            header.mutable_header()->set_pdocsize(c.size);
+            header.mutable_header()->set_pdoccrc(c.crc);
+            header.mutable_header()->set_puser_id(2);
+            stream->Write(header);
+            for (const std::string& chunk : c.chunks) {
+                vellumex::AdminDocCheckInRequest message;
+                message.set_chunk(chunk);
+                stream->Write(message);
+            }
+            stream->WritesDone();
+            vellumex::AdminDocCheckInReply reply;
+            while (stream->Read(&reply))
+                if (reply.part_case() == vellumex::AdminDocCheckInReply::kResult)
+                    result = reply.result();
+            stream->Finish();
+        } else {
+            const auto stream = connection.admin().DocAddNew(context.get());
+            vellumex::AdminDocAddNewRequest header;
+            header.mutable_header()->set_pdocname("upload.bin");
+            header.mutable_header()->set_pfolder_id(5);
+            header.mutable_header()->set_pdocsize(c.size);
+            header.mutable_header()->set_pdoccrc(c.crc);
+            header.mutable_header()->set_puser_id(2);
+            stream->Write(header);
+            for (const std::string& chunk : c.chunks) {
+                vellumex::AdminDocAddNewRequest message;
+                message.set_chunk(chunk);
+                stream->Write(message);
+            }
+            stream->WritesDone();
+            vellumex::AdminDocAddNewReply reply;
+            while (stream->Read(&reply))
+                if (reply.part_case() == vellumex::AdminDocAddNewReply::kResult)
+                    result = reply.result();
+            stream->Finish();
+        }
+        EXPECT_LE(result, 0);
+        // The server may still be finishing the call when the client has given up on it.
+        EXPECT_TRUE(eventually([&] { return storedFiles().isEmpty(); }))
+            << storedFiles().join(u' ').toStdString();
+        EXPECT_EQ(documents(), 0);
+        EXPECT_EQ(versions(), 0);
+        EXPECT_EQ(documentLogRows(), 0);
+    }
+
+    // The whole container, announced as it is, goes through.
+    QBuffer in;
+    in.setData(container);
+    in.open(QIODevice::ReadOnly);
+    DocumentTransfer transfer(*admin);
+    EXPECT_GT(transfer.DocAddNew(u"upload.bin"_s, {}, 5, size, crc, 2, in), 0)
+        << admin->admin().ErrorMessage().toStdString();
+    EXPECT_EQ(storedFiles().size(), 1);
 }
 
 TEST_P(RemoteDocuments, NamesFromTheArchiveNeverLeaveTheDestination)
@@ -250,7 +357,9 @@ TEST_P(RemoteDocuments, NamesFromTheArchiveNeverLeaveTheDestination)
         QBuffer container;
         container.setData(pack(plain));
         container.open(QIODevice::ReadOnly);
-        const qint32 id = transfer.DocAddNew(c.name, {}, 5, qint32(plain.size()), n, 2, container);
+        const qint32 id =
+            transfer.DocAddNew(c.name, {}, 5, qint32(plain.size()),
+                               qint32(UpdateCRC32(0, plain.constData(), size_t(plain.size()))), 2, container);
         ASSERT_GT(id, 0) << admin->admin().ErrorMessage().toStdString();
         QString error;
         const QString written = transfer.copyOut(5, id, c.name, destination, true, &error);

@@ -1,0 +1,221 @@
+// A server process killed without warning while many sessions upload at once, then started again:
+// every acknowledged document is whole, and start-up removed the files of the uploads that never
+// committed, through the journal of uploads in flight, without touching anything else.
+
+#include "ClientSession.h"
+#include "DocumentTransfer.h"
+#include "Helpers.h"
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+class UploadCrash : public ::testing::TestWithParam<DbBackendKind>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DbBackendKind::PostgreSQL && !TestDatabase::postgresServer()) {
+            if (qEnvironmentVariableIsSet("VELLUMEX_REQUIRE_PG"))
+                FAIL() << "VELLUMEX_TEST_PG is not set";
+            GTEST_SKIP() << "PostgreSQL tests skipped: VELLUMEX_TEST_PG is not set";
+        }
+        m_database = TestDatabase::unusedDatabase(GetParam(), m_dir.path());
+        m_config = m_dir.filePath(u"server.ini"_s);
+        QStringList init{u"init"_s,      u"--config"_s,   m_config,     u"--name"_s,     u"Crash"_s,
+                         u"--storage"_s, storage(),       u"--group"_s, u"Admins"_s,     u"--user"_s,
+                         u"admin"_s,     u"--password"_s, u"s3cret!"_s, u"--database"_s, m_database.database};
+        if (GetParam() == DbBackendKind::PostgreSQL)
+            init << u"--backend"_s << u"postgresql"_s << u"--db-host"_s << m_database.host << u"--db-port"_s
+                 << QString::number(m_database.port) << u"--db-user"_s << m_database.user;
+        if (!m_database.password.isEmpty())
+            init << u"--db-password"_s << m_database.password;
+        QProcess p;
+        p.start(QStringLiteral(VELLUMEX_SERVER_BIN), init);
+        ASSERT_TRUE(p.waitForFinished(120'000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        m_made = true;
+    }
+
+    void TearDown() override
+    {
+        stop();
+        if (m_made)
+            TestDatabase::drop(m_database);
+    }
+
+    QString storage() const { return m_dir.filePath(u"storage"_s); }
+
+    // Starts `VellumexServer serve` and reads back its port.
+    int serve()
+    {
+        m_serving.setProcessChannelMode(QProcess::MergedChannels);
+        m_serving.start(QStringLiteral(VELLUMEX_SERVER_BIN),
+                        {u"serve"_s, u"--port"_s, u"0"_s, u"--config"_s, m_config});
+        QString output;
+        while (m_serving.waitForReadyRead(60'000)) {
+            output += QString::fromUtf8(m_serving.readAll());
+            const qsizetype at = output.indexOf(u"serving on "_s);
+            const qsizetype end = output.indexOf(u'\n', at);
+            if (at >= 0 && end > 0) {
+                m_output = output;
+                return output.mid(at, end - at).section(u':', -1).toInt();
+            }
+        }
+        ADD_FAILURE() << output.toStdString();
+        return 0;
+    }
+
+    void stop()
+    {
+        if (m_serving.state() != QProcess::NotRunning) {
+            m_serving.kill(); // SIGKILL
+            m_serving.waitForFinished(15'000);
+        }
+    }
+
+    QStringList filesUnder(const QString& folder) const
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        files.sort();
+        return files;
+    }
+
+    QTemporaryDir m_dir;
+    ConnectionParams m_database;
+    QString m_config;
+    QProcess m_serving;
+    QString m_output;
+    bool m_made = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, UploadCrash,
+                         ::testing::Values(DbBackendKind::SQLite, DbBackendKind::PostgreSQL), BackendName);
+
+} // namespace
+
+TEST_P(UploadCrash, StartUpRemovesWhatUnfinishedUploadsLeft)
+{
+    const int port = serve();
+    ASSERT_GT(port, 0);
+    constexpr int kSessions = 8;
+    constexpr int kKillAfter = 24; // acknowledged documents before the kill
+    struct Acknowledged
+    {
+        qint32 id;
+        qint32 crc;
+    };
+    std::mutex mutex;
+    std::vector<Acknowledged> acknowledged;
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> uploaders;
+    for (int s = 0; s < kSessions; ++s) {
+        uploaders.emplace_back([&, s] {
+            ClientSession session;
+            ClientConnectionSettings settings;
+            settings.type = TConnectionType::coNetwork;
+            settings.host = u"127.0.0.1"_s;
+            settings.tcpPort = port;
+            if (!session.connectTo(settings) || !session.login(u"admin"_s, u"s3cret!"_s))
+                return;
+            DocumentTransfer transfer(session);
+            for (int f = 0; !stopping; ++f) {
+                const QString file = m_dir.filePath(u"in/%1-%2.bin"_s.arg(s).arg(f));
+                QDir().mkpath(QFileInfo(file).absolutePath());
+                const QByteArray bytes =
+                    randomBytes(300'000 + 4 * QRandomGenerator::global()->bounded(100'000));
+                QFile out(file);
+                if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+                    return;
+                out.close();
+                try {
+                    const DocumentTransfer::Added added = transfer.addFile(1, file);
+                    if (added.docId <= 0)
+                        return; // the server is gone
+                    std::lock_guard lock(mutex);
+                    acknowledged.push_back(
+                        {added.docId, qint32(UpdateCRC32(0, bytes.constData(), size_t(bytes.size())))});
+                } catch (const std::exception&) {
+                    return;
+                }
+            }
+        });
+    }
+    for (int waited = 0; waited < 120'000; waited += 10) {
+        {
+            std::lock_guard lock(mutex);
+            if (acknowledged.size() >= size_t(kKillAfter))
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop();
+    stopping = true;
+    for (std::thread& t : uploaders)
+        t.join();
+    ASSERT_GE(acknowledged.size(), size_t(kKillAfter));
+
+    // A file no journal entry names is not start-up's business, whatever its name.
+    const QString unrelated = storage() + u"/0123456789ABCDEF0123456789ABCDEF"_s;
+    {
+        QFile f(unrelated);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("not an upload") > 0);
+    }
+    const QStringList before = filesUnder(storage());
+
+    ASSERT_GT(serve(), 0);
+    stop();
+
+    Tx11AdoConnection db(m_database);
+    ASSERT_TRUE(db.Open()) << db.ErrorMessage().toStdString();
+    QSet<QString> named;
+    for (const QVariantList& row : db.query(u"SELECT Doc_map FROM Doc_Ver"_s).rows)
+        named.insert(row.value(0).toString());
+    const QStringList after = filesUnder(storage());
+    qsizetype leftovers = 0;
+    for (const QString& path : before) {
+        const QString name = QFileInfo(path).fileName();
+        if (path != unrelated && !named.contains(name))
+            ++leftovers;
+    }
+    for (const QString& path : after) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(path == unrelated || named.contains(QFileInfo(path).fileName()));
+    }
+    EXPECT_TRUE(QFile::exists(unrelated));
+    EXPECT_EQ(after.size(), named.size() + 1);
+    std::cout << leftovers << " file(s) of unfinished uploads were there before the restart\n";
+
+    // Every acknowledged document is there, whole, with the checksum it was sent with.
+    for (const Acknowledged& a : acknowledged) {
+        const DbResult r = db.query(u"SELECT Doc_map, Doc_CRC FROM Doc_Ver WHERE Doc_id = ?"_s, {a.id});
+        ASSERT_EQ(r.rows.size(), 1u) << a.id;
+        EXPECT_EQ(r.rows.front().value(1).toInt(), a.crc);
+        EXPECT_TRUE(QFile::exists(storage() + u'/' + r.rows.front().value(0).toString()));
+    }
+}
