@@ -16,7 +16,10 @@ constexpr qsizetype kSweepAbove = 4096;
 } // namespace
 
 LoginThrottle::LoginThrottle(LoginThrottlePolicy policy, Clock clock, Sleeper sleeper)
-    : m_policy(policy), m_clock(clock ? std::move(clock) : Clock(&steady_clock::now)),
+    : m_policy(policy),
+      m_checkLimit(policy.concurrentChecks > 0 ? policy.concurrentChecks
+                                               : int(std::max(1u, std::thread::hardware_concurrency()))),
+      m_clock(clock ? std::move(clock) : Clock(&steady_clock::now)),
       m_sleeper(sleeper ? std::move(sleeper)
                         : Sleeper([](milliseconds d) { std::this_thread::sleep_for(d); }))
 {}
@@ -96,4 +99,28 @@ void LoginThrottle::recordSuccess(const QString& userName, const QString&)
 {
     const std::lock_guard lock(m_mutex);
     m_failures.remove(nameKey(userName));
+}
+
+LoginThrottle::CheckTurn::~CheckTurn()
+{
+    if (m_owner)
+        m_owner->endCheckTurn();
+}
+
+LoginThrottle::CheckTurn LoginThrottle::awaitCheckTurn()
+{
+    std::unique_lock lock(m_turnMutex);
+    if (!m_turnFree.wait_for(lock, m_policy.turnWait, [this] { return m_checksRunning < m_checkLimit; }))
+        return CheckTurn();
+    ++m_checksRunning;
+    return CheckTurn(this);
+}
+
+void LoginThrottle::endCheckTurn()
+{
+    {
+        const std::lock_guard lock(m_turnMutex);
+        --m_checksRunning;
+    }
+    m_turnFree.notify_one();
 }

@@ -4,8 +4,10 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 // How hard repeated failed logins are slowed down.
 struct LoginThrottlePolicy
@@ -14,6 +16,10 @@ struct LoginThrottlePolicy
     std::chrono::milliseconds firstDelay{250}; // after them, doubling with every failure
     std::chrono::milliseconds maxDelay{8000};  // and never more than this
     std::chrono::minutes forgetAfter{15};      // failures this old no longer count
+    // Password checks that may run at once (each Argon2id check takes 64 MiB); 0 means one per core.
+    int concurrentChecks = 0;
+    // How long an attempt waits for its turn before it is answered that the server is busy.
+    std::chrono::milliseconds turnWait{30'000};
 };
 
 // Slows down password guessing. Failures are counted per user name (in the archive's folded
@@ -25,6 +31,22 @@ struct LoginThrottlePolicy
 class LoginThrottle final
 {
 public:
+    // One of the bounded places for a password check; held for as long as the check runs.
+    class CheckTurn final
+    {
+    public:
+        CheckTurn() = default;
+        ~CheckTurn();
+        CheckTurn(CheckTurn&& other) noexcept : m_owner(std::exchange(other.m_owner, nullptr)) {}
+        CheckTurn& operator=(CheckTurn&&) = delete;
+        explicit operator bool() const { return m_owner != nullptr; }
+
+    private:
+        friend class LoginThrottle;
+        explicit CheckTurn(LoginThrottle* owner) : m_owner(owner) {}
+        LoginThrottle* m_owner = nullptr;
+    };
+
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
@@ -42,6 +64,11 @@ public:
     // free attempts on the others.
     void recordSuccess(const QString& userName, const QString& clientAddress);
 
+    // Waits until fewer than the policy's number of password checks run, then holds one place
+    // until the returned turn goes. An empty turn when none came free within the policy's wait.
+    CheckTurn awaitCheckTurn();
+    int concurrentChecks() const { return m_checkLimit; }
+
 private:
     struct Failures
     {
@@ -55,7 +82,13 @@ private:
     void countFailure(const QString& key, std::chrono::steady_clock::time_point now);
     void forgetOld(std::chrono::steady_clock::time_point now);
 
+    void endCheckTurn();
+
     const LoginThrottlePolicy m_policy;
+    const int m_checkLimit;
+    std::mutex m_turnMutex;
+    std::condition_variable m_turnFree;
+    int m_checksRunning = 0;
     const Clock m_clock;
     const Sleeper m_sleeper;
     mutable std::mutex m_mutex;

@@ -83,16 +83,27 @@ bool TdocSecurity::checkPassword(const QString& userName, const QString& passwor
         qint32 userId = 0;
         QString stored;
         PasswordCheck check;
-        if (r.rows.empty()) {
-            VerifyAgainstNoAccount(password);
-        } else {
-            userId = intOf(r.rows.front().value(0));
-            stored = r.rows.front().value(1).toString(); // a null password is the empty one
-            check = CheckStoredPassword(stored, password);
+        QString rehashed;
+        {
+            // Each check takes 64 MiB: only a bounded number run at once, the others wait their turn.
+            const LoginThrottle::CheckTurn turn = m_throttle->awaitCheckTurn();
+            if (!turn) {
+                m_errorMsg = BiStr(u"الخادم مشغول، حاول الدخول مرة أخرى بعد قليل."_s,
+                                   u"The server is busy; try to log in again in a moment."_s);
+                return false;
+            }
+            if (r.rows.empty()) {
+                VerifyAgainstNoAccount(password);
+            } else {
+                userId = intOf(r.rows.front().value(0));
+                stored = r.rows.front().value(1).toString(); // a null password is the empty one
+                check = CheckStoredPassword(stored, password);
+            }
+            // The hash is computed outside the transaction too, so a login never holds the archive's
+            // write lock for the length of an Argon2 computation.
+            if (check.matches && check.needsRehash)
+                rehashed = HashPassword(password);
         }
-        // The hash is computed outside the transaction too, so a login never holds the archive's
-        // write lock for the length of an Argon2 computation.
-        const QString rehashed = check.matches && check.needsRehash ? HashPassword(password) : QString();
 
         const bool writes = !rehashed.isEmpty() || logIt;
         const bool written = !writes || m_connection.Transaction([&] {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -89,4 +91,25 @@ TEST_F(Throttle, WaitingSleepsOnlyWhenThereIsADelay)
     fail(u"ali"_s, 4);
     m_throttle.waitBeforeAttempt(u"ali"_s, {});
     EXPECT_EQ(m_sleeps, std::vector<milliseconds>{500ms});
+}
+
+// Password checks take turns: no more than the limit run at once, a waiting attempt gets its turn
+// as soon as one ends, and one that waits past the policy's limit is told the server is busy.
+TEST(CheckTurns, NoMoreThanTheLimitRunAtOnce)
+{
+    LoginThrottlePolicy policy;
+    policy.concurrentChecks = 2;
+    policy.turnWait = 1s;
+    LoginThrottle throttle(policy);
+    EXPECT_EQ(throttle.concurrentChecks(), 2);
+    std::optional<LoginThrottle::CheckTurn> first(throttle.awaitCheckTurn());
+    const LoginThrottle::CheckTurn second = throttle.awaitCheckTurn();
+    ASSERT_TRUE(*first && second);
+    EXPECT_FALSE(throttle.awaitCheckTurn()); // waited a second in vain
+
+    std::thread ender([&] { first.reset(); });
+    EXPECT_TRUE(throttle.awaitCheckTurn()); // the ended turn is free again
+    ender.join();
+    // Without a limit of its own, one check per core.
+    EXPECT_EQ(LoginThrottle().concurrentChecks(), int(std::max(1u, std::thread::hardware_concurrency())));
 }
