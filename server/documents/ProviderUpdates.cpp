@@ -12,8 +12,8 @@ namespace {
 
 enum class Guard
 {
-    None,
     Principals, // inserts and deletes need CanAddUser, updates CanEditPerm
+    Catalogue,  // every change needs CanEditPerm
 };
 
 struct EditableProvider
@@ -32,14 +32,14 @@ const std::vector<EditableProvider>& editableProviders()
          {u"User_id", u"Parent_id", u"User_name", u"User_pass", u"Features", u"Folder_perm", u"Doc_perm",
           u"Expires", u"Expire_date", u"Expired", u"Phone", u"Email"},
          Guard::Principals},
-        {u"Doc_Classes", u"Classes", {u"Class_id", u"Class_name"}, Guard::None},
-        {u"Class_Fields", u"ClassFields", {u"Field_id", u"Class_id", u"Allow_Inhirit"}, Guard::None},
+        {u"Doc_Classes", u"Classes", {u"Class_id", u"Class_name"}, Guard::Catalogue},
+        {u"Class_Fields", u"ClassFields", {u"Field_id", u"Class_id", u"Allow_Inhirit"}, Guard::Catalogue},
         {u"Custom_Fields",
          u"CustomFields",
          {u"Field_id", u"Field_name", u"Data_type", u"List_id", u"Duplicate"},
-         Guard::None},
-        {u"Value_Lists", u"ValueLists", {u"List_id", u"List_name"}, Guard::None},
-        {u"Value_ListD", u"ValueListsD", {u"List_id", u"Row_id", u"Row_data"}, Guard::None},
+         Guard::Catalogue},
+        {u"Value_Lists", u"ValueLists", {u"List_id", u"List_name"}, Guard::Catalogue},
+        {u"Value_ListD", u"ValueListsD", {u"List_id", u"Row_id", u"Row_data"}, Guard::Catalogue},
     };
     return list;
 }
@@ -95,10 +95,11 @@ QString ApplyProviderUpdates(Tx11AdoConnection& connection, const QString& provi
     const QStringList key = keyColumns(*table);
 
     for (const ProviderRowChange& change : changes) {
-        if (editable->guard != Guard::Principals)
-            continue;
         const bool structural = change.kind != ProviderRowChange::Kind::Update;
-        if ((structural && !rights.canAddUser) || (!structural && !rights.canEditPerm))
+        const bool granted = editable->guard == Guard::Catalogue ? rights.canEditPerm
+                             : structural                        ? rights.canAddUser
+                                                                 : rights.canEditPerm;
+        if (!granted)
             return u"You have no premission to do this task"_s;
     }
 

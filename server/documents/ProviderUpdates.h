@@ -33,7 +33,9 @@ struct UpdateRights
 // edit (users, classes, class fields, custom fields, value lists and their rows), only to their
 // editable columns, keyed by the table's key columns, in one transaction: all or nothing. A new
 // password arrives as the column User_pass in plain text and is stored as its hash; no other
-// provider or column is accepted. Returns an empty text, or the reason nothing was changed.
+// provider or column is accepted. Users' rows need the user administration flags; every change to
+// the catalogue (classes, class fields, custom fields, value lists and their rows) needs
+// CanEditPerm. Returns an empty text, or the reason nothing was changed.
 QString ApplyProviderUpdates(Tx11AdoConnection& connection, const QString& provider,
                              const std::vector<ProviderRowChange>& changes, const UpdateRights& rights,
                              const std::function<QString(const QString&)>& hashPassword);

@@ -5,6 +5,9 @@
 #include "SqlFilter.h"
 #include "Tx11AdoConnection.h"
 
+#include <QHash>
+#include <QSet>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -13,16 +16,46 @@ namespace {
 const std::pair<const char16_t*, const char16_t*> kDocumentFolderColumns[] = {
     {u"Doc_Store", u"Folder_id"},        {u"DocList", u"Folder_id"},       {u"DocList1", u"Folder_id"},
     {u"Doc_Search", u"Folder_id"},       {u"FolderDetails", u"Folder_id"}, {u"Doc_His", u"Folder_id"},
-    {u"Doc_Relationship", u"Folder_id"}, {u"Doc_Ver", u"Folder_ID"},
+    {u"Doc_Relationship", u"Folder_id"},
 };
 
-QString folderColumnOf(const QString& provider)
+// Providers whose rows name a document but not the folder it lies in now (a version row keeps the
+// folder it was made in): their documents' folders are looked up.
+const std::pair<const char16_t*, const char16_t*> kDocumentIdColumns[] = {
+    {u"Doc_Ver", u"Doc_id"},
+    {u"Keywords", u"Doc_id"},
+};
+
+template <size_t N>
+QString columnOf(const std::pair<const char16_t*, const char16_t*> (&table)[N], const QString& provider)
 {
-    for (const auto& [name, column] : kDocumentFolderColumns) {
+    for (const auto& [name, column] : table) {
         if (provider.compare(QString::fromUtf16(name), Qt::CaseInsensitive) == 0)
             return QString::fromUtf16(column);
     }
     return {};
+}
+
+// The folders the documents lie in, for the ids given (documents that do not exist are left out).
+QHash<qint32, qint32> foldersOf(Tx11AdoConnection& connection, const QSet<qint32>& docs)
+{
+    QHash<qint32, qint32> folders;
+    const QList<qint32> ids(docs.begin(), docs.end());
+    constexpr qsizetype kBatch = 500;
+    for (qsizetype at = 0; at < ids.size(); at += kBatch) {
+        QVariantList params;
+        QStringList marks;
+        for (qsizetype i = at; i < qMin(at + kBatch, ids.size()); ++i) {
+            params.append(ids[i]);
+            marks.append(u"?"_s);
+        }
+        const DbResult r = connection.query(u"SELECT Doc_id, Folder_id FROM Doc_Store WHERE Doc_id IN ("_s +
+                                                marks.join(u", "_s) + u')',
+                                            params);
+        for (const QVariantList& row : r.rows)
+            folders.insert(row.value(0).toInt(), row.value(1).toInt());
+    }
+    return folders;
 }
 
 } // namespace
@@ -44,21 +77,39 @@ void TdocAdmin::require(bool granted)
         throw DbError(TFolderDocSecurity::NoPermissionMessage());
 }
 
-DbResult TdocAdmin::OpenProvider(const QString& name, const std::function<bool(qint32)>& folderVisible)
+DbResult TdocAdmin::OpenProvider(const QString& name, const ProviderReader& reader)
 {
     Tx11ProviderItem* item = m_provs.find(name);
     if (!item)
         throw DbError(u"SetParams: Provider name ("_s + name + u") not found."_s);
     DbResult rows = item->open();
-    const QString folderColumn = folderColumnOf(item->Name());
-    const int column = folderColumn.isEmpty() ? -1 : rows.columnIndex(folderColumn);
-    if (column >= 0 && folderVisible) {
-        std::erase_if(rows.rows, [&](const QVariantList& row) {
-            const QVariant folder = row.value(column);
-            // Rows without a document (a report's empty folders) name no document to hide.
-            return folder.isValid() && !folderVisible(folder.toInt());
+    const auto dropIf = [&](const QString& columnName, const std::function<bool(const QVariant&)>& hidden) {
+        const int column = rows.columnIndex(columnName);
+        if (column < 0)
+            throw DbError(u"The provider %1 has no column %2."_s.arg(item->Name(), columnName));
+        std::erase_if(rows.rows, [&](const QVariantList& row) { return hidden(row.value(column)); });
+    };
+    if (const QString folderColumn = columnOf(kDocumentFolderColumns, item->Name());
+        !folderColumn.isEmpty()) {
+        // Rows without a document (a report's empty folders) name no document to hide.
+        dropIf(folderColumn, [&](const QVariant& folder) {
+            return folder.isValid() && !(reader.folderVisible && reader.folderVisible(folder.toInt()));
         });
     }
+    if (const QString docColumn = columnOf(kDocumentIdColumns, item->Name()); !docColumn.isEmpty()) {
+        const int column = rows.columnIndex(docColumn);
+        QSet<qint32> docs;
+        for (const QVariantList& row : rows.rows)
+            docs.insert(row.value(column).toInt());
+        const QHash<qint32, qint32> folders = foldersOf(m_connection, docs);
+        dropIf(docColumn, [&](const QVariant& doc) {
+            const auto it = folders.constFind(doc.toInt());
+            return it == folders.cend() || !(reader.folderVisible && reader.folderVisible(it.value()));
+        });
+    }
+    // The activity log of other users is for those who may view it.
+    if (item->Name().compare(u"User_log"_s, Qt::CaseInsensitive) == 0 && !reader.readsEveryLog)
+        dropIf(u"User_id"_s, [&](const QVariant& user) { return user.toInt() != reader.userId; });
     return rows;
 }
 

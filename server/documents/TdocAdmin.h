@@ -38,9 +38,17 @@ public:
 
     Tx11ProviderList& Provs() { return m_provs; }
     TFolderDocSecurity& FoldDocSec() { return m_foldDocSec; }
-    // Opens a provider with the session's parameters and returns its rows; documents of folders
-    // outside `visibleFolders` are left out. Throws DbError or SqlFilterError.
-    DbResult OpenProvider(const QString& name, const std::function<bool(qint32 folderId)>& folderVisible);
+    // Who reads a provider: which folders' documents they may see, and whose activity log.
+    struct ProviderReader
+    {
+        std::function<bool(qint32 folderId)> folderVisible;
+        qint32 userId = 0;
+        bool readsEveryLog = false; // else only the reader's own log rows
+    };
+    // Opens a provider with the session's parameters and returns its rows; rows of documents in
+    // folders the reader may not view, and log rows of other users unless the reader may read
+    // them, are left out. Throws DbError or SqlFilterError.
+    DbResult OpenProvider(const QString& name, const ProviderReader& reader);
 
     // General methods.
     qint32 Get_Next_ID(const QString& TableName, const QString& FieldName, const QString& Criteria);

@@ -6,14 +6,30 @@
 // module's method of the same name under the call's policy, and answers the result and every out
 // and in/out argument.
 
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The tables the administration windows number new rows of (users, the catalogue).
+const QStringList kNextIdTables{u"secUsers"_s, u"Classes"_s, u"CustomFields"_s, u"ValueLists"_s,
+                                u"ValueListsD"_s};
+// The tables whose names the administration windows test before storing a row.
+const QStringList kCatalogueTables{u"Classes"_s, u"ClassFields"_s, u"CustomFields"_s, u"ValueLists"_s,
+                                   u"ValueListsD"_s};
+
+} // namespace
+
 grpc::Status AdminService::Get_Next_ID(grpc::ServerContext* context,
                                        const vellumex::AdminGet_Next_IDRequest* request,
                                        vellumex::AdminGet_Next_IDReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::loggedIn(), [&](Session& s) {
-        reply->set_result(s.admin().Get_Next_ID(
-            fromWire(request->tablename()), fromWire(request->fieldname()), fromWire(request->criteria())));
-    });
+    return m_sessions.run(context, Module::Admin,
+                          CallPolicy::loggedIn().onTables(fromWire(request->tablename()), kNextIdTables),
+                          [&](Session& s) {
+                              reply->set_result(s.admin().Get_Next_ID(fromWire(request->tablename()),
+                                                                      fromWire(request->fieldname()),
+                                                                      fromWire(request->criteria())));
+                          });
 }
 
 grpc::Status AdminService::ErrorMessage(grpc::ServerContext* context,
@@ -63,57 +79,72 @@ grpc::Status AdminService::FolderAdd(grpc::ServerContext* context,
                                      const vellumex::AdminFolderAddRequest* request,
                                      vellumex::AdminFolderAddReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().FolderAdd(request->pparent_id(), fromWire(request->pfoldername()),
-                                              fromWire(request->struserlist()), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin, CallPolicy::acting(request->puser_id()).changing(request->pparent_id()),
+        [&](Session& s) {
+            reply->set_result(s.admin().FolderAdd(request->pparent_id(), fromWire(request->pfoldername()),
+                                                  fromWire(request->struserlist()), request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::FolderEdit(grpc::ServerContext* context,
                                       const vellumex::AdminFolderEditRequest* request,
                                       vellumex::AdminFolderEditReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().FolderEdit(request->pfolder_id(), fromWire(request->pfoldername()),
-                                               fromWire(request->struserlist()), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin, CallPolicy::acting(request->puser_id()).changing(request->pfolder_id()),
+        [&](Session& s) {
+            reply->set_result(s.admin().FolderEdit(request->pfolder_id(), fromWire(request->pfoldername()),
+                                                   fromWire(request->struserlist()), request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::FolderMove(grpc::ServerContext* context,
                                       const vellumex::AdminFolderMoveRequest* request,
                                       vellumex::AdminFolderMoveReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().FolderMove(request->pfolder_id(), request->pnewparent_id(),
-                                               request->poldparent(), request->puser_id()));
-    });
+    return m_sessions.run(context, Module::Admin,
+                          CallPolicy::acting(request->puser_id())
+                              .changing(request->pfolder_id())
+                              .changing(request->pnewparent_id()),
+                          [&](Session& s) {
+                              reply->set_result(
+                                  s.admin().FolderMove(request->pfolder_id(), request->pnewparent_id(),
+                                                       request->poldparent(), request->puser_id()));
+                          });
 }
 
 grpc::Status AdminService::FolderDelete(grpc::ServerContext* context,
                                         const vellumex::AdminFolderDeleteRequest* request,
                                         vellumex::AdminFolderDeleteReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().FolderDelete(request->pfolder_id(), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin, CallPolicy::acting(request->puser_id()).changing(request->pfolder_id()),
+        [&](Session& s) {
+            reply->set_result(s.admin().FolderDelete(request->pfolder_id(), request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::FolderLock(grpc::ServerContext* context,
                                       const vellumex::AdminFolderLockRequest* request,
                                       vellumex::AdminFolderLockReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().FolderLock(request->pfolder_id(), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin, CallPolicy::acting(request->puser_id()).changing(request->pfolder_id()),
+        [&](Session& s) {
+            reply->set_result(s.admin().FolderLock(request->pfolder_id(), request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::FolderUnlock(grpc::ServerContext* context,
                                         const vellumex::AdminFolderUnlockRequest* request,
                                         vellumex::AdminFolderUnlockReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().FolderUnlock(request->pfolder_id(), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin, CallPolicy::acting(request->puser_id()).changing(request->pfolder_id()),
+        [&](Session& s) {
+            reply->set_result(s.admin().FolderUnlock(request->pfolder_id(), request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::FolderFullPath(grpc::ServerContext* context,
@@ -152,10 +183,12 @@ grpc::Status AdminService::FolderAllTotalDocSize(grpc::ServerContext* context,
                                                  const vellumex::AdminFolderAllTotalDocSizeRequest* request,
                                                  vellumex::AdminFolderAllTotalDocSizeReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(
-            toWire(s.admin().FolderAllTotalDocSize(request->pfolder_id(), request->puser_id())));
-    });
+    return m_sessions.run(context, Module::Admin,
+                          CallPolicy::acting(request->puser_id()).viewing(request->pfolder_id()),
+                          [&](Session& s) {
+                              reply->set_result(toWire(s.admin().FolderAllTotalDocSize(request->pfolder_id(),
+                                                                                       request->puser_id())));
+                          });
 }
 
 grpc::Status AdminService::DocExists(grpc::ServerContext* context,
@@ -178,47 +211,64 @@ grpc::Status AdminService::DocDelete(grpc::ServerContext* context,
                                      const vellumex::AdminDocDeleteRequest* request,
                                      vellumex::AdminDocDeleteReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(
-            s.admin().DocDelete(request->pdoc_id(), request->pfolder_id(), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin,
+        CallPolicy::acting(request->puser_id()).changing(request->pfolder_id(), request->pdoc_id()),
+        [&](Session& s) {
+            reply->set_result(
+                s.admin().DocDelete(request->pdoc_id(), request->pfolder_id(), request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::DocUndoCheckout(grpc::ServerContext* context,
                                            const vellumex::AdminDocUndoCheckoutRequest* request,
                                            vellumex::AdminDocUndoCheckoutReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(
-            s.admin().DocUndoCheckout(request->pfolder_id(), request->pdoc_id(), request->puser_id()));
-    });
+    return m_sessions.run(context, Module::Admin,
+                          CallPolicy::acting(request->puser_id()).undoingCheckOut(request->pdoc_id()),
+                          [&](Session& s) {
+                              reply->set_result(s.admin().DocUndoCheckout(
+                                  request->pfolder_id(), request->pdoc_id(), request->puser_id()));
+                          });
 }
 
 grpc::Status AdminService::DocMove(grpc::ServerContext* context, const vellumex::AdminDocMoveRequest* request,
                                    vellumex::AdminDocMoveReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().DocMove(request->pdoc_id(), request->poldfolder_id(),
-                                            request->pnewfolder_id(), request->puser_id()));
-    });
+    return m_sessions.run(context, Module::Admin,
+                          CallPolicy::acting(request->puser_id())
+                              .changing(request->poldfolder_id(), request->pdoc_id())
+                              .addingInto(request->pnewfolder_id()),
+                          [&](Session& s) {
+                              reply->set_result(
+                                  s.admin().DocMove(request->pdoc_id(), request->poldfolder_id(),
+                                                    request->pnewfolder_id(), request->puser_id()));
+                          });
 }
 
 grpc::Status AdminService::DocLock(grpc::ServerContext* context, const vellumex::AdminDocLockRequest* request,
                                    vellumex::AdminDocLockReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().DocLock(request->pfolder_id(), request->pdoc_id(), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin,
+        CallPolicy::acting(request->puser_id()).changing(request->pfolder_id(), request->pdoc_id()),
+        [&](Session& s) {
+            reply->set_result(
+                s.admin().DocLock(request->pfolder_id(), request->pdoc_id(), request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::DocUnLock(grpc::ServerContext* context,
                                      const vellumex::AdminDocUnLockRequest* request,
                                      vellumex::AdminDocUnLockReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(
-            s.admin().DocUnLock(request->pfolder_id(), request->pdoc_id(), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin,
+        CallPolicy::acting(request->puser_id()).changing(request->pfolder_id(), request->pdoc_id()),
+        [&](Session& s) {
+            reply->set_result(
+                s.admin().DocUnLock(request->pfolder_id(), request->pdoc_id(), request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::GetDocKeywords(grpc::ServerContext* context,
@@ -305,32 +355,44 @@ grpc::Status AdminService::UpdateDocKeywords(grpc::ServerContext* context,
                                              const vellumex::AdminUpdateDocKeywordsRequest* request,
                                              vellumex::AdminUpdateDocKeywordsReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().UpdateDocKeywords(request->pfolder_id(), request->pdoc_id(),
-                                                      fromWire(request->pkeywords()), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin,
+        CallPolicy::acting(request->puser_id()).changing(request->pfolder_id(), request->pdoc_id()),
+        [&](Session& s) {
+            reply->set_result(s.admin().UpdateDocKeywords(request->pfolder_id(), request->pdoc_id(),
+                                                          fromWire(request->pkeywords()),
+                                                          request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::UpdateFolderDocProp(grpc::ServerContext* context,
                                                const vellumex::AdminUpdateFolderDocPropRequest* request,
                                                vellumex::AdminUpdateFolderDocPropReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().UpdateFolderDocProp(
-            request->pdoc_id(), request->pdocfolder_id(), fromWire(request->pdoc_remark()),
-            fromWire(request->keywords()), fromWire(request->classdata()), request->pdoc_class_id(),
-            request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin,
+        CallPolicy::acting(request->puser_id()).changing(request->pdocfolder_id(), request->pdoc_id()),
+        [&](Session& s) {
+            reply->set_result(s.admin().UpdateFolderDocProp(
+                request->pdoc_id(), request->pdocfolder_id(), fromWire(request->pdoc_remark()),
+                fromWire(request->keywords()), fromWire(request->classdata()), request->pdoc_class_id(),
+                request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::AddDocRelationShip(grpc::ServerContext* context,
                                               const vellumex::AdminAddDocRelationShipRequest* request,
                                               vellumex::AdminAddDocRelationShipReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().AddDocRelationShip(request->maindoc_id(), request->related_doc_id(),
-                                                       request->pfolder_id(), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin,
+        CallPolicy::acting(request->puser_id())
+            .changing(request->pfolder_id(), request->maindoc_id())
+            .viewing(0, request->related_doc_id()),
+        [&](Session& s) {
+            reply->set_result(s.admin().AddDocRelationShip(request->maindoc_id(), request->related_doc_id(),
+                                                           request->pfolder_id(), request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::ISDocRelated(grpc::ServerContext* context,
@@ -338,7 +400,9 @@ grpc::Status AdminService::ISDocRelated(grpc::ServerContext* context,
                                         vellumex::AdminISDocRelatedReply* reply)
 {
     return m_sessions.run(context, Module::Admin,
-                          CallPolicy::acting(request->puser_id()).viewing(0, request->maindoc_id()),
+                          CallPolicy::acting(request->puser_id())
+                              .viewing(0, request->maindoc_id())
+                              .viewing(0, request->related_doc_id()),
                           [&](Session& s) {
                               reply->set_result(s.admin().ISDocRelated(
                                   request->maindoc_id(), request->related_doc_id(), request->puser_id()));
@@ -349,29 +413,39 @@ grpc::Status AdminService::DeleteRelatedDoc(grpc::ServerContext* context,
                                             const vellumex::AdminDeleteRelatedDocRequest* request,
                                             vellumex::AdminDeleteRelatedDocReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().DeleteRelatedDoc(request->maindoc_id(), request->related_doc_id(),
-                                                     request->pfolder_id(), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin,
+        CallPolicy::acting(request->puser_id()).changing(request->pfolder_id(), request->maindoc_id()),
+        [&](Session& s) {
+            reply->set_result(s.admin().DeleteRelatedDoc(request->maindoc_id(), request->related_doc_id(),
+                                                         request->pfolder_id(), request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::NameExistCount(grpc::ServerContext* context,
                                           const vellumex::AdminNameExistCountRequest* request,
                                           vellumex::AdminNameExistCountReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::loggedIn(), [&](Session& s) {
-        reply->set_result(s.admin().NameExistCount(fromWire(request->tablename()), fromWire(request->cri())));
-    });
+    return m_sessions.run(context, Module::Admin,
+                          CallPolicy::loggedIn().onTables(fromWire(request->tablename()), kCatalogueTables),
+                          [&](Session& s) {
+                              reply->set_result(s.admin().NameExistCount(fromWire(request->tablename()),
+                                                                         fromWire(request->cri())));
+                          });
 }
 
 grpc::Status AdminService::UpdateClassFieldsData(grpc::ServerContext* context,
                                                  const vellumex::AdminUpdateClassFieldsDataRequest* request,
                                                  vellumex::AdminUpdateClassFieldsDataReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().UpdateClassFieldsData(
-            request->pfolder_id(), request->pdoc_id(), fromWire(request->sfielddata()), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin,
+        CallPolicy::acting(request->puser_id()).changing(request->pfolder_id(), request->pdoc_id()),
+        [&](Session& s) {
+            reply->set_result(s.admin().UpdateClassFieldsData(request->pfolder_id(), request->pdoc_id(),
+                                                              fromWire(request->sfielddata()),
+                                                              request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::GetClassFieldsData(grpc::ServerContext* context,
@@ -410,9 +484,11 @@ grpc::Status AdminService::DeleteClass(grpc::ServerContext* context,
                                        const vellumex::AdminDeleteClassRequest* request,
                                        vellumex::AdminDeleteClassReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().DeleteClass(request->pclass_id(), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin, CallPolicy::acting(request->puser_id()).requiring(UserFlag::CanEditPerm),
+        [&](Session& s) {
+            reply->set_result(s.admin().DeleteClass(request->pclass_id(), request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::CanDeleteCustomField(grpc::ServerContext* context,
@@ -428,9 +504,11 @@ grpc::Status AdminService::DeleteCustomField(grpc::ServerContext* context,
                                              const vellumex::AdminDeleteCustomFieldRequest* request,
                                              vellumex::AdminDeleteCustomFieldReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().DeleteCustomField(request->pfield_id(), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin, CallPolicy::acting(request->puser_id()).requiring(UserFlag::CanEditPerm),
+        [&](Session& s) {
+            reply->set_result(s.admin().DeleteCustomField(request->pfield_id(), request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::CanDeleteVlaueLists(grpc::ServerContext* context,
@@ -446,9 +524,11 @@ grpc::Status AdminService::DeleteVlaueLists(grpc::ServerContext* context,
                                             const vellumex::AdminDeleteVlaueListsRequest* request,
                                             vellumex::AdminDeleteVlaueListsReply* reply)
 {
-    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
-        reply->set_result(s.admin().DeleteVlaueLists(request->plist_id(), request->puser_id()));
-    });
+    return m_sessions.run(
+        context, Module::Admin, CallPolicy::acting(request->puser_id()).requiring(UserFlag::CanEditPerm),
+        [&](Session& s) {
+            reply->set_result(s.admin().DeleteVlaueLists(request->plist_id(), request->puser_id()));
+        });
 }
 
 grpc::Status AdminService::GetList(grpc::ServerContext* context, const vellumex::AdminGetListRequest* request,

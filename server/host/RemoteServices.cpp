@@ -82,8 +82,12 @@ grpc::Status sendCopy(SessionManager& sessions, grpc::ServerContext* context,
                       grpc::ServerWriter<vellumex::AdminDocCopyOutReply>* writer, bool forPreview)
 {
     bool answered = false;
-    const grpc::Status status =
-        sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
+    const grpc::Status status = sessions.run(
+        context, Module::Admin,
+        forPreview
+            ? CallPolicy::acting(request->puser_id()).viewing(request->pfolder_id(), request->pdoc_id())
+            : CallPolicy::acting(request->puser_id()).changing(request->pfolder_id(), request->pdoc_id()),
+        [&](Session& s) {
             qint32 index = -1;
             TdocAdmin& admin = s.admin();
             const QString checkPath = fromWire(request->checkpath());
@@ -133,8 +137,8 @@ grpc::Status AdminService::DocAddNew(
     const vellumex::AdminDocAddNewHeader& h = first.header();
     UploadChunks chunks(context, stream);
     qint32 result = 0;
-    const grpc::Status status =
-        m_sessions.run(context, Module::Admin, CallPolicy::acting(h.puser_id()), [&](Session& s) {
+    const grpc::Status status = m_sessions.run(
+        context, Module::Admin, CallPolicy::acting(h.puser_id()).addingInto(h.pfolder_id()), [&](Session& s) {
             result = s.admin().DocAddNew(fromWire(h.pdocname()), fromWire(h.pdocpath()), h.pfolder_id(),
                                          h.pdocsize(), h.pdoccrc(), h.puser_id(), chunks, progressTo(stream));
         });
@@ -156,8 +160,9 @@ grpc::Status AdminService::DocCheckIn(
     const vellumex::AdminDocCheckInHeader& h = first.header();
     UploadChunks chunks(context, stream);
     bool result = false;
-    const grpc::Status status =
-        m_sessions.run(context, Module::Admin, CallPolicy::acting(h.puser_id()), [&](Session& s) {
+    const grpc::Status status = m_sessions.run(
+        context, Module::Admin, CallPolicy::acting(h.puser_id()).changing(h.pfolder_id(), h.pdoc_id()),
+        [&](Session& s) {
             result = s.admin().DocCheckIn(h.pfolder_id(), h.pdoc_id(), h.pdoccrc(), h.pdocsize(),
                                           h.puser_id(), chunks, fromWire(h.premark()), progressTo(stream));
         });
@@ -192,9 +197,12 @@ grpc::Status AdminService::OpenProvider(grpc::ServerContext* context,
         DbResult rows;
         try {
             // Documents of folders the user may not view never leave the server.
-            const QSet<qint32> visible = s.security().FoldDocSec().ViewableFolders(s.userId());
+            TFolderDocSecurity& security = s.security().FoldDocSec();
+            const QSet<qint32> visible = security.ViewableFolders(s.userId());
+            const std::optional<TzSecUserInfo> user = security.GetUserInfo(s.userId());
             rows = s.admin().OpenProvider(fromWire(request->name()),
-                                          [&](qint32 folder) { return visible.contains(folder); });
+                                          {[&](qint32 folder) { return visible.contains(folder); },
+                                           s.userId(), user && user->secUser.CanViewUserLog});
             head.set_ok(true);
         } catch (const std::exception& e) {
             head.set_ok(false);

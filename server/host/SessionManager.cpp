@@ -134,11 +134,15 @@ bool SessionManager::allowed(Session& session, const CallPolicy& policy)
         return true;
     if (policy.kind == Kind::Refused || session.userId() == 0)
         return false;
+    if (policy.needsFlag && !hasFlag(session, policy.requiredFlag))
+        return false;
+    if (policy.limitsTable && !tableAllowed(policy))
+        return false;
     switch (policy.kind) {
     case Kind::LoggedIn:
-        return canView(session, policy);
+        return true;
     case Kind::Acting:
-        return policy.user == session.userId() && canView(session, policy);
+        return policy.user == session.userId();
     case Kind::Self:
         return policy.user == session.userId() || hasAnyFlag(session);
     case Kind::SelfName: {
@@ -157,21 +161,71 @@ bool SessionManager::allowed(Session& session, const CallPolicy& policy)
     return false;
 }
 
-bool SessionManager::canView(Session& session, const CallPolicy& policy)
+bool SessionManager::tableAllowed(const CallPolicy& policy)
 {
-    if (!policy.checksView)
-        return true;
-    qint32 folder = policy.viewFolder;
-    if (policy.viewDoc > 0) {
-        const QVariant own = session.connection().DLookup(u"Doc_Store"_s, u"Folder_id"_s,
-                                                          Where(u"Doc_id = ?"_s, {policy.viewDoc}));
-        if (own.toInt() <= 0)
-            return true;
-        folder = own.toInt();
+    QString table = policy.table.trimmed();
+    if (table.startsWith(u'[') && table.endsWith(u']'))
+        table = table.mid(1, table.size() - 2);
+    return policy.allowedTables.contains(table, Qt::CaseInsensitive);
+}
+
+QString SessionManager::documentLockedText()
+{
+    return BiStr(u"هذا المستند مغلق بواسطة مستخدم آخر."_s, u"This Document is locked by another user."_s);
+}
+
+QString SessionManager::folderLockedText()
+{
+    return BiStr(u"هذا المجلد مغلق بواسطة مستخدم آخر."_s, u"This folder is locked by another user."_s);
+}
+
+QString SessionManager::subjectRefusal(Session& session, const CallPolicy::Subject& subject)
+{
+    using Access = CallPolicy::Access;
+    Tx11AdoConnection& c = session.connection();
+    const qint32 me = session.userId();
+    qint32 folder = subject.folder;
+    if (subject.doc > 0) {
+        const DbResult doc = c.query(
+            u"SELECT Folder_id, Locked, Status_id, User_id FROM Doc_Store WHERE Doc_id = ?"_s, {subject.doc});
+        if (doc.rows.empty())
+            return {}; // left to the method, which says the document is not there
+        const QVariantList& row = doc.rows.front();
+        folder = row.value(0).toInt();
+        if (!session.security().FoldDocSec().UserCanViewFolder(me, folder, subject.doc))
+            return noPermissionText();
+        // User_id names the lock's holder while Locked is set, the check-out's while Status_id is 1.
+        const bool otherHolds = row.value(3).toInt() != me;
+        if (subject.access != Access::Read) {
+            if (row.value(1).toInt() != 0 && otherHolds)
+                return documentLockedText();
+            if (subject.access == Access::Change && row.value(2).toInt() == 1 && otherHolds)
+                return documentLockedText();
+        }
+    } else if (folder > 0 && subject.access != Access::AddInto &&
+               !session.security().FoldDocSec().UserCanViewFolder(me, folder, 0)) {
+        // A folder that does not exist has no rows: the method says so.
+        if (c.DCount(u"Folders"_s, Where(u"Folder_id = ?"_s, {folder})) > 0)
+            return noPermissionText();
     }
-    if (folder <= 0)
-        return true;
-    return session.security().FoldDocSec().UserCanViewFolder(session.userId(), folder, policy.viewDoc);
+    if (subject.access != Access::Read && folder > 0) {
+        const DbResult f = c.query(u"SELECT Locked, User_id FROM Folders WHERE Folder_id = ?"_s, {folder});
+        if (!f.rows.empty() && f.rows.front().value(0).toInt() != 0 && f.rows.front().value(1).toInt() != me)
+            return folderLockedText();
+    }
+    return {};
+}
+
+QString SessionManager::refusal(Session& session, const CallPolicy& policy)
+{
+    if (!allowed(session, policy))
+        return noPermissionText();
+    for (const CallPolicy::Subject& subject : policy.subjects) {
+        const QString why = subjectRefusal(session, subject);
+        if (!why.isEmpty())
+            return why;
+    }
+    return {};
 }
 
 grpc::Status SessionManager::run(grpc::ServerContext* context, Module module, const CallPolicy& policy,
@@ -189,11 +243,12 @@ grpc::Status SessionManager::run(grpc::ServerContext* context, Module module, co
     std::lock_guard callLock(session->callMutex);
     session->lastActivity = std::chrono::steady_clock::now();
     try {
-        if (!allowed(*session, policy)) {
+        const QString refused = refusal(*session, policy);
+        if (!refused.isEmpty()) {
             if (module == Module::Admin)
-                session->admin().setErrorMessage(noPermissionText());
+                session->admin().setErrorMessage(refused);
             else
-                session->security().setErrorMessage(noPermissionText());
+                session->security().setErrorMessage(refused);
             return grpc::Status::OK;
         }
         body(*session);

@@ -46,11 +46,18 @@ public:
 
     // The text every refusal carries.
     static QString noPermissionText();
+    // The texts of refusals because another user holds a lock or a check-out.
+    static QString documentLockedText();
+    static QString folderLockedText();
 
 private:
-    // Whether the session's user sees the folder or document the call names.
-    bool canView(Session& session, const CallPolicy& policy);
+    // Empty when the policy lets the call through, else the text it is refused with.
+    QString refusal(Session& session, const CallPolicy& policy);
     bool allowed(Session& session, const CallPolicy& policy);
+    static bool tableAllowed(const CallPolicy& policy);
+    // Whether the session's user sees the folder or document and, for a change, whether another
+    // user holds a lock or a check-out on it.
+    QString subjectRefusal(Session& session, const CallPolicy::Subject& subject);
     bool hasFlag(Session& session, UserFlag flag);
     bool hasAnyFlag(Session& session);
 

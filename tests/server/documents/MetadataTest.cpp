@@ -412,7 +412,9 @@ TEST_P(Metadata, ClassFieldColumnsInTheDocumentList)
         << admin().ErrorMessage().toStdString();
     EXPECT_EQ(names, u"[Full \"Name\"]|[Country]"_s);
 
-    const DbResult rows = admin().OpenProvider(u"DocList1"_s, {});
+    const DbResult rows = admin().OpenProvider(u"DocList1"_s, {[](qint32) {
+                                                   return true;
+                                               }});
     ASSERT_EQ(rows.rows.size(), 2u);
     const int doc = rows.columnIndex(u"Doc_id"_s);
     const int name = rows.columnIndex(u"Full \"Name\""_s);

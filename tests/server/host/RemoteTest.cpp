@@ -74,7 +74,7 @@ TEST_P(RemoteArchive, ErrorMessageFollowsTheLastCall)
     auto admin = loginAs(u"admin"_s, u"s3cret!"_s);
     EXPECT_FALSE(admin->admin().SetProviderSQL(u"DocList"_s, u"SELECT * FROM secUsers"_s, QString()));
     EXPECT_FALSE(admin->admin().ErrorMessage().isEmpty());
-    EXPECT_EQ(admin->admin().Get_Next_ID(u"Folders"_s, u"Folder_id"_s, QString()), 7);
+    EXPECT_EQ(admin->admin().Get_Next_ID(u"Classes"_s, u"Class_id"_s, QString()), 3);
     EXPECT_EQ(admin->admin().ErrorMessage(), QString());
     EXPECT_EQ(admin->admin().Get_Next_ID(u"ValueListsD"_s, u"Row_id"_s, u"List_ID=1"_s), 5);
     EXPECT_EQ(admin->admin().NameExistCount(u"Classes"_s, u"Class_name = 'Customers'"_s), 1);
@@ -84,9 +84,9 @@ TEST_P(RemoteArchive, ClientTextsOutsideTheGrammarAreRefused)
 {
     auto admin = loginAs(u"admin"_s, u"s3cret!"_s);
     const QString attack = u"1=1; DELETE FROM Doc_Store"_s;
-    EXPECT_EQ(admin->admin().Get_Next_ID(u"Folders"_s, u"Folder_id"_s, attack), 0);
+    EXPECT_EQ(admin->admin().Get_Next_ID(u"Classes"_s, u"Class_id"_s, attack), 0);
     EXPECT_FALSE(admin->admin().ErrorMessage().isEmpty());
-    EXPECT_EQ(admin->admin().Get_Next_ID(u"Folders; DROP TABLE Folders"_s, u"Folder_id"_s, QString()), 0);
+    EXPECT_EQ(admin->admin().Get_Next_ID(u"Classes; DROP TABLE Folders"_s, u"Class_id"_s, QString()), 0);
     EXPECT_EQ(admin->admin().Get_Next_ID(u"secUsers"_s, u"User_pass"_s, QString()), 0);
     EXPECT_EQ(admin->admin().NameExistCount(u"secUsers"_s, u"User_pass like 'a%'"_s), 0);
     EXPECT_FALSE(admin->admin().ErrorMessage().isEmpty());
@@ -266,7 +266,7 @@ TEST_P(RemoteArchive, ManySessionsAtOnce)
                     rows.setParams(u"(Doc_Store.Folder_id =5)"_s);
                     if (!rows.open() || rows.recordCount() != 2)
                         ++failures;
-                    if (s.admin().Get_Next_ID(u"Folders"_s, u"Folder_id"_s, QString()) != 7)
+                    if (s.admin().Get_Next_ID(u"Classes"_s, u"Class_id"_s, QString()) != 3)
                         ++failures;
                 }
             } catch (const RemoteError&) {
