@@ -13,8 +13,9 @@
 
 // Points SANE at a configuration folder of the test's own that enables only the "test" backend, so
 // that scanning tests never touch the machine's scanners or configuration. testConf, when given,
-// becomes the backend's own test.conf (its option defaults, such as "read-delay true"). SANE reads
-// the folder when it is set up, so call this while no device is open; the folders last for the run.
+// becomes the backend's own test.conf (its option defaults, such as the test picture). The backend
+// stays loaded for the whole run and reads its test.conf once, so a suite uses one testConf
+// throughout; per-test device settings go through the scan settings' further options.
 inline QString UseSaneTestBackend(const QByteArray& testConf = {})
 {
     // The test backend stops its reader thread by cancelling it, which loses the thread's buffer

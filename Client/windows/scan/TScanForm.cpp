@@ -380,6 +380,7 @@ ScanSettings TScanForm::chosenSettings() const
     if (m_cbResolution->currentIndex() >= 0)
         s.resolution = m_cbResolution->currentData().toInt();
     s.pageSize = m_cbPageSize->currentText();
+    s.extra = m_extraOptions;
     return s;
 }
 

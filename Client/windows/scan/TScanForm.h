@@ -75,6 +75,9 @@ public:
     void CancelClick();
 
     void setOutputKind(OutputKind kind);
+    // Further device options by name, set after the window's own at each Scan (a device's
+    // special settings; the tests slow a device down with them).
+    void setDeviceOptions(const QList<QPair<QString, QString>>& options) { m_extraOptions = options; }
     void setImageType(ScanOutput::ImageType type);
 
     // The controls, by the names the window gives them.
@@ -124,6 +127,7 @@ private:
     QString m_device;        // the SANE device name in use; empty when none was found
     QString m_deviceProblem; // why there is no device, shown at Scan
     DeviceOptions m_options;
+    QList<QPair<QString, QString>> m_extraOptions;
     QStringList m_pages;
     QList<int> m_batchStarts; // where each batch began in the page list
     int m_current = -1;

@@ -282,9 +282,9 @@ TEST_F(ScanWindowsTest, FindsTheScannerByItsName)
 
 TEST_F(ScanWindowsTest, CancelStopsABatchAndReleasesTheDevice)
 {
-    // Slow reads, so that the batch is still running when Cancel is pressed.
-    UseSaneTestBackend(kPatternPages + "read-delay true\nread-delay-duration 100000\n");
     TScanForm form;
+    // Slow reads, so that the batch is still running when Cancel is pressed.
+    form.setDeviceOptions({{u"read-delay"_s, u"yes"_s}, {u"read-delay-duration"_s, u"100000"_s}});
     form.cbSource()->setCurrentText(u"Automatic Document Feeder"_s);
     form.cbResolution()->setCurrentText(u"75"_s);
     form.cbPageSize()->setCurrentText(u"A6"_s);
@@ -305,7 +305,7 @@ TEST_F(ScanWindowsTest, CancelStopsABatchAndReleasesTheDevice)
     EXPECT_TRUE(form.btnOk()->isEnabled());
 
     // The device is free again: a second press scans.
-    UseSaneTestBackend(kPatternPages);
+    form.setDeviceOptions({});
     EXPECT_TRUE(scanBatch(form, u"flatbed"_s).ok());
     EXPECT_EQ(form.pages().size(), 3);
 
