@@ -110,8 +110,9 @@ private:
 class ChunkReceiver final : public QIODevice
 {
 public:
-    explicit ChunkReceiver(grpc::ClientReaderInterface<vellumex::AdminDocCopyOutReply>& reader)
-        : m_reader(reader)
+    ChunkReceiver(grpc::ClientReaderInterface<vellumex::AdminDocCopyOutReply>& reader,
+                  const std::atomic_bool* cancel, const DocumentTransfer::Progress& progress)
+        : m_reader(reader), m_cancel(cancel), m_progress(progress)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -123,6 +124,8 @@ protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
         while (m_at == m_message.chunk().size()) {
+            if (m_cancel && m_cancel->load())
+                m_ended = true; // the caller sees the flag and cancels the call
             if (m_ended || !m_reader.Read(&m_message)) {
                 m_ended = true;
                 m_message.Clear();
@@ -131,6 +134,8 @@ protected:
             }
             m_at = 0;
             m_received += qint64(m_message.chunk().size());
+            if (m_progress)
+                m_progress(qint64(m_message.chunk().size()));
         }
         const qint64 n = std::min(maxSize, qint64(m_message.chunk().size() - m_at));
         std::memcpy(data, m_message.chunk().data() + m_at, size_t(n));
@@ -140,6 +145,8 @@ protected:
 
 private:
     grpc::ClientReaderInterface<vellumex::AdminDocCopyOutReply>& m_reader;
+    const std::atomic_bool* m_cancel;
+    const DocumentTransfer::Progress& m_progress;
     vellumex::AdminDocCopyOutReply m_message;
     size_t m_at = 0;
     qint64 m_received = 0;
@@ -175,7 +182,7 @@ Result upload(ClientConnection& connection,
               std::unique_ptr<grpc::ClientReaderWriter<Request, Reply>> (vellumex::TdocAdmin::Stub::*open)(
                   grpc::ClientContext*),
               const Request& header, qint64 expectedBytes, const std::function<void(QIODevice&)>& produce,
-              const DocumentTransfer::Progress& progress)
+              const DocumentTransfer::Progress& progress, const std::atomic_bool* cancel)
 {
     const auto context = connection.context(kTransferDeadline);
     const auto stream = (connection.admin().*open)(context.get());
@@ -193,7 +200,12 @@ Result upload(ClientConnection& connection,
     std::thread reader;
     if (expectedBytes < 0 || expectedBytes > kSmallTransfer)
         reader = std::thread(readReplies);
+    bool cancelled = false;
     ChunkSender sender([&](std::string& chunk) {
+        if (cancel && cancel->load()) {
+            cancelled = true;
+            return false;
+        }
         Request message;
         message.mutable_chunk()->swap(chunk);
         const bool written = stream->Write(message);
@@ -214,6 +226,8 @@ Result upload(ClientConnection& connection,
             failure = QString::fromUtf8(e.what()); // the reader thread must be joined whatever happened
         }
     }
+    if (cancelled)
+        failure = DocumentTransfer::CancelledText();
     if (failure)
         context->TryCancel();
     else
@@ -286,23 +300,39 @@ vellumex::AdminDocCheckInRequest checkInHeader(qint32 pFolder_id, qint32 pDoc_id
 
 // What a file to be sent must satisfy: readable, and small enough for the 32-bit size the archive
 // records. Returns its CRC-32.
-quint32 prepareSource(QFile& file, QString* error)
+// Opens a file to be sent: readable, and small enough for the 32-bit size the archive records.
+// Refused before the file is even read, so nothing of it reaches the server.
+bool prepareOpen(QFile& file, QString* error)
 {
-    const std::optional<quint32> crc = FileCRC32(file.fileName(), error);
-    if (!crc)
-        return 0;
     if (file.size() > std::numeric_limits<qint32>::max()) {
-        *error = u"%1 is 2 GiB or larger; the archive records sizes below that."_s.arg(file.fileName());
-        return 0;
+        *error = BiStr(u"الملف %1 حجمه 2 جيجابايت أو أكثر، والأرشيف لا يحفظ إلا ما هو أصغر من ذلك."_s,
+                       u"%1 is 2 GiB or larger; the archive records sizes below that."_s)
+                     .arg(file.fileName());
+        return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         *error = u"Cannot read %1: %2"_s.arg(file.fileName(), file.errorString());
-        return 0;
+        return false;
     }
-    return *crc;
+    return true;
+}
+
+// What a file to be sent must satisfy (prepareOpen). Returns its CRC-32.
+quint32 prepareSource(QFile& file, QString* error)
+{
+    if (!prepareOpen(file, error))
+        return 0;
+    const std::optional<quint32> crc = FileCRC32(file.fileName(), error);
+    return crc ? *crc : 0;
 }
 
 } // namespace
+
+QString DocumentTransfer::CancelledText()
+{
+    return BiStr(u"تم إيقاف النقل، ولم يحفظ منه شيء."_s,
+                 u"The transfer was cancelled; nothing of it was kept."_s);
+}
 
 QString SafeFileName(const QString& documentName)
 {
@@ -336,7 +366,7 @@ qint32 DocumentTransfer::DocAddNew(const QString& pDocName, const QString& pDocP
     return upload<vellumex::AdminDocAddNewRequest, vellumex::AdminDocAddNewReply, qint32>(
         m_session.connection(), &vellumex::TdocAdmin::Stub::DocAddNew,
         addHeader(pDocName, pDocPath, pFolder_id, pDocSize, pDocCRC, pUser_ID), remainingBytes(pFileData),
-        sendAsItIs(pFileData), pCallBack);
+        sendAsItIs(pFileData), pCallBack, m_cancel);
 }
 
 bool DocumentTransfer::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qint32 pDocSize,
@@ -346,7 +376,7 @@ bool DocumentTransfer::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDoc
     return upload<vellumex::AdminDocCheckInRequest, vellumex::AdminDocCheckInReply, bool>(
         m_session.connection(), &vellumex::TdocAdmin::Stub::DocCheckIn,
         checkInHeader(pFolder_id, pDoc_id, pDocCRC, pDocSize, pUser_ID, pRemark), remainingBytes(pFileData),
-        sendAsItIs(pFileData), pCallBack);
+        sendAsItIs(pFileData), pCallBack, m_cancel);
 }
 
 bool DocumentTransfer::DocCopyOut(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID,
@@ -362,7 +392,8 @@ bool DocumentTransfer::DocCopyOutForPreview(qint32 pFolder_id, qint32 pDoc_id, q
 }
 
 bool DocumentTransfer::copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID,
-                               const QString& CheckPath, qint32& FIndex, QIODevice& out, bool expand)
+                               const QString& CheckPath, qint32& FIndex, QIODevice& out, bool expand,
+                               const Progress& progress)
 {
     ClientConnection& connection = m_session.connection();
     vellumex::AdminDocCopyOutRequest request;
@@ -383,7 +414,9 @@ bool DocumentTransfer::copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_i
         reader->Finish();
         return false;
     }
-    ChunkReceiver incoming(*reader);
+    if (m_copySize)
+        m_copySize(head.header().size());
+    ChunkReceiver incoming(*reader, m_cancel, progress);
     std::optional<QString> failure;
     try {
         if (expand) {
@@ -399,6 +432,8 @@ bool DocumentTransfer::copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_i
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
+    if (m_cancel && m_cancel->load())
+        failure = CancelledText();
     if (failure)
         context->TryCancel();
     const grpc::Status status = reader->Finish();
@@ -416,31 +451,52 @@ bool DocumentTransfer::copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_i
 DocumentTransfer::Added DocumentTransfer::addFile(qint32 folderId, const QString& filePath,
                                                   const Progress& progress)
 {
-    Added added;
+    const Checked checked = checkFile(filePath);
+    if (!checked.ok())
+        return Added{0, checked.existingFolder, checked.error};
+    return addChecked(folderId, filePath, checked, progress);
+}
+
+DocumentTransfer::Checked DocumentTransfer::checkFile(const QString& filePath)
+{
+    Checked checked;
     QFile source(filePath);
-    const quint32 crc = prepareSource(source, &added.error);
-    if (!added.error.isEmpty())
-        return added;
+    checked.crc = prepareSource(source, &checked.error);
+    if (!checked.ok())
+        return checked;
     const QFileInfo info(filePath);
-    const qint32 user = m_session.currentUser().User_id;
     // The archive may rename what it stores by its naming rule; the extension stays.
     QString name = info.completeBaseName();
     qint32 existing = 0;
-    if (m_session.admin().DocExists(qint32(crc), name, existing, added.existingFolder, user)) {
-        added.error =
+    if (m_session.admin().DocExists(qint32(checked.crc), name, existing, checked.existingFolder,
+                                    m_session.currentUser().User_id)) {
+        checked.error =
             BiStr(u"المستند موجود في الأرشيف بالفعل تحت المجلد التالي:"_s,
                   u"The file already stored in the archive database under the following folder:"_s) +
-            u"\r\n"_s + added.existingFolder;
-        return added;
+            u"\r\n"_s + checked.existingFolder;
+        return checked;
     }
-    added.existingFolder.clear();
-    const QString docName = info.suffix().isEmpty() ? name : name + u'.' + info.suffix();
+    checked.existingFolder.clear();
+    checked.storedName = info.suffix().isEmpty() ? name : name + u'.' + info.suffix();
+    return checked;
+}
+
+DocumentTransfer::Added DocumentTransfer::addChecked(qint32 folderId, const QString& filePath,
+                                                     const Checked& checked, const Progress& progress)
+{
+    Added added;
+    QFile source(filePath);
+    prepareOpen(source, &added.error);
+    if (!added.error.isEmpty())
+        return added;
+    const QFileInfo info(filePath);
     const QString docPath = QDir::toNativeSeparators(info.absolutePath()) + QDir::separator();
     try {
         added.docId = upload<vellumex::AdminDocAddNewRequest, vellumex::AdminDocAddNewReply, qint32>(
             m_session.connection(), &vellumex::TdocAdmin::Stub::DocAddNew,
-            addHeader(docName, docPath, folderId, qint32(source.size()), qint32(crc), user), source.size(),
-            sendCompressed(source), progress);
+            addHeader(checked.storedName, docPath, folderId, qint32(source.size()), qint32(checked.crc),
+                      m_session.currentUser().User_id),
+            source.size(), sendCompressed(source), progress, m_cancel);
     } catch (const TransferError& e) {
         added.error = e.message();
         return added;
@@ -451,8 +507,10 @@ DocumentTransfer::Added DocumentTransfer::addFile(qint32 folderId, const QString
 }
 
 bool DocumentTransfer::checkIn(qint32 folderId, qint32 docId, const QString& filePath, const QString& remark,
-                               QString* error, const Progress& progress)
+                               QString* error, const Progress& progress, bool* refused)
 {
+    if (refused)
+        *refused = false;
     QString why;
     QFile source(filePath);
     const quint32 crc = prepareSource(source, &why);
@@ -463,9 +521,12 @@ bool DocumentTransfer::checkIn(qint32 folderId, qint32 docId, const QString& fil
                 m_session.connection(), &vellumex::TdocAdmin::Stub::DocCheckIn,
                 checkInHeader(folderId, docId, qint32(crc), qint32(source.size()),
                               m_session.currentUser().User_id, remark),
-                source.size(), sendCompressed(source), progress);
-            if (!done)
+                source.size(), sendCompressed(source), progress, m_cancel);
+            if (!done) {
                 why = m_session.admin().ErrorMessage();
+                if (refused)
+                    *refused = true;
+            }
         } catch (const TransferError& e) {
             why = e.message();
         }
@@ -476,7 +537,8 @@ bool DocumentTransfer::checkIn(qint32 folderId, qint32 docId, const QString& fil
 }
 
 QString DocumentTransfer::copyOut(qint32 folderId, qint32 docId, const QString& docName,
-                                  const QString& destination, bool forPreview, QString* error)
+                                  const QString& destination, bool forPreview, QString* error,
+                                  const Progress& progress)
 {
     const auto failed = [error](const QString& why) {
         if (error)
@@ -499,7 +561,7 @@ QString DocumentTransfer::copyOut(qint32 folderId, qint32 docId, const QString& 
     bool copied = false;
     try {
         copied = copyOut(forPreview, folderId, docId, m_session.currentUser().User_id, checkPath, index, file,
-                         true);
+                         true, progress);
     } catch (const TransferError& e) {
         file.cancelWriting();
         if (index >= 0)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -37,6 +38,13 @@ public:
     DocumentTransfer(const DocumentTransfer&) = delete;
     DocumentTransfer& operator=(const DocumentTransfer&) = delete;
 
+    // A flag another thread may set to stop the transfer under way: the call is cancelled at the
+    // next piece, the server keeps nothing of it, and the call fails with CancelledText().
+    void setCancelFlag(const std::atomic_bool* flag) { m_cancel = flag; }
+    static QString CancelledText();
+    // Told the size of the stored container before the bytes of each copy-out arrive.
+    void setCopySizeCallback(Progress callback) { m_copySize = std::move(callback); }
+
     // The streaming remote methods. pFileData is the container, sent from its current position to
     // its end. Failures of the method come back as its failure value (read the reason with
     // ErrorMessage); a failing connection throws RemoteError, a failing device TransferError.
@@ -62,19 +70,38 @@ public:
     // Adds one file: its CRC-32, DocExists (content the archive holds already is not sent, and the
     // folder holding it is named), the name the archive's naming rule gives, then the file.
     Added addFile(qint32 folderId, const QString& filePath, const Progress& progress = {});
-    // Checks a file in as the document's next version. False with the reason.
+
+    // The first half of addFile, for a window that shows the stored name before sending.
+    struct Checked
+    {
+        quint32 crc = 0;
+        QString storedName;     // the archive's name for the file, with the file's extension
+        QString existingFolder; // set when the archive already holds this content
+        QString error;          // why the file cannot be added (also set when it exists)
+        bool ok() const { return error.isEmpty(); }
+    };
+    Checked checkFile(const QString& filePath);
+    // The second half: sends a checked file under its stored name.
+    Added addChecked(qint32 folderId, const QString& filePath, const Checked& checked,
+                     const Progress& progress = {});
+    // Checks a file in as the document's next version. False with the reason; refused, when given,
+    // tells a refusal of the server (the reason is its ErrorMessage) from a transfer that failed.
     bool checkIn(qint32 folderId, qint32 docId, const QString& filePath, const QString& remark,
-                 QString* error, const Progress& progress = {});
+                 QString* error, const Progress& progress = {}, bool* refused = nullptr);
     // Copies the current version out (checking it out, or for a preview) into the folder
     // destination, created when missing, under the document's name made a safe file name; the
     // server's copy is released afterwards. The path written, or empty with the reason. An existing
     // file of that name is replaced only once the new copy is complete.
+    // progress receives the bytes of the stored container as they arrive.
     QString copyOut(qint32 folderId, qint32 docId, const QString& docName, const QString& destination,
-                    bool forPreview, QString* error);
+                    bool forPreview, QString* error, const Progress& progress = {});
 
 private:
     bool copyOut(bool forPreview, qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID,
-                 const QString& CheckPath, qint32& FIndex, QIODevice& out, bool expand);
+                 const QString& CheckPath, qint32& FIndex, QIODevice& out, bool expand,
+                 const Progress& progress = {});
 
     ClientSession& m_session;
+    const std::atomic_bool* m_cancel = nullptr;
+    Progress m_copySize;
 };
