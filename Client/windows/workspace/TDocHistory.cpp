@@ -5,6 +5,8 @@
 #include "ClientSession.h"
 #include "FileSize.h"
 #include "Messages.h"
+#include "ReportPreview.h"
+#include "ReportRows.h"
 #include "Tx11BitBtn.h"
 #include "Tx11Form.h"
 #include "Tx11Label.h"
@@ -114,10 +116,12 @@ TDocHistory::TDocHistory(ClientSession& session, qint32 docId, QWidget* parent)
     m_grid->horizontalHeader()->setStretchLastSection(true);
 
     m_btnPrint->setObjectName(u"btnPrint"_s);
-    // The report engine's print preview is not part of this client yet.
-    m_btnPrint->setEnabled(false);
-    m_btnPrint->setHintA(u"الطباعة غير متاحة بعد"_s);
-    m_btnPrint->setHintE(u"Printing is not available yet"_s);
+    connect(m_btnPrint, &QPushButton::clicked, this, [this] {
+        // A missing or broken report file is said, rather than the button doing nothing.
+        QString error;
+        if (!PrintReport(this, u"DocHist.fr3"_s, ReportRows::DocHistory(*m_rows), {}, &error))
+            ShowError(error);
+    });
     m_btnOk->setObjectName(u"btnOk"_s);
     connect(m_btnOk, &QPushButton::clicked, this, &QWidget::close);
     auto* buttons = new QHBoxLayout;

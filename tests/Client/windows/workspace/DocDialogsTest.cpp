@@ -5,6 +5,7 @@
 
 #include "DocumentTransfer.h"
 #include "FileChooser.h"
+#include "ReportPreview.h"
 #include "TAddManyDocs.h"
 #include "TDocAddOne.h"
 #include "TDocCopy.h"
@@ -28,9 +29,9 @@
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QTest>
 #include <QStringEncoder>
 #include <QTableWidget>
+#include <QTest>
 
 #include <tiffio.h>
 
@@ -192,7 +193,8 @@ TEST_P(DocDialogs, AddOneSendsTheFileUnderItsStoredNameAndRefusesItsContentAgain
         EXPECT_EQ(add->edName()->text(), u"report.txt"_s);
         EXPECT_EQ(add->edPath()->text(),
                   QDir::toNativeSeparators(m_files.filePath(u"in"_s)) + QDir::separator());
-        QObject::connect(add, &QDialog::finished, [&barMaximum, add] { barMaximum = add->progressBar()->value(); });
+        QObject::connect(add, &QDialog::finished,
+                         [&barMaximum, add] { barMaximum = add->progressBar()->value(); });
         add->btnOk()->click();
     });
     ASSERT_TRUE(DocAddOne(*m_session, nullptr, 5, path));
@@ -449,6 +451,18 @@ TEST_P(DocDialogs, HistoryShowsEveryVersionWithMasksAndComputedFields)
     EXPECT_EQ(history->headerValue(0)->text(), u"contract.txt"_s);
     EXPECT_EQ(history->headerValue(1)->text(), u"Invoices"_s);
     EXPECT_EQ(history->headerValue(5)->text(), u"signed copy"_s);
+
+    // Print: the shipped English definition over these rows, in the preview.
+    const QDir reports(QStringLiteral(VELLUMEX_REPORTS_DIR));
+    QDir().mkpath(CurrentProgramPaths().ReportPath);
+    ASSERT_TRUE(QFile::copy(reports.filePath(u"eDocHist.fr3"_s),
+                            CurrentProgramPaths().ReportPath + u"eDocHist.fr3"_s));
+    int previewPages = 0;
+    TReportPreview::setTestHook(
+        [&](TReportPreview& preview) { previewPages = preview.report().pageCount(); });
+    history->btnPrint()->click();
+    TReportPreview::setTestHook({});
+    EXPECT_GE(previewPages, 1);
     history->close();
 }
 
