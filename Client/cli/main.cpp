@@ -7,10 +7,14 @@
 #include "FolderCommands.h"
 #include "LocalCommands.h"
 #include "ProgramPaths.h"
+#include "ReportCommands.h"
 #include "SessionCommands.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <memory>
 
 #include <cstdio>
 
@@ -19,7 +23,17 @@ using namespace Qt::Literals::StringLiterals;
 int main(int argc, char* argv[])
 {
     using namespace Cli;
-    QCoreApplication app(argc, argv);
+    // Printing paints text and pictures, which needs a GUI application; without a display it runs
+    // on the offscreen platform. Every other command stays a plain console program.
+    bool printing = false;
+    for (int i = 1; i < argc && !printing; ++i)
+        printing = isReportCommand(QString::fromLocal8Bit(argv[i]));
+    if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application(printing ? new QGuiApplication(argc, argv)
+                                                           : new QCoreApplication(argc, argv));
+    QCoreApplication& app = *application;
     QCommandLineParser p;
     p.setApplicationDescription(
         u"The Vellumex command-line client.\n\n"
@@ -51,7 +65,14 @@ int main(int argc, char* argv[])
         u"  rm DOC_ID\n"
         u"  history DOC_ID                          the stored versions\n"
         u"  props DOC_ID [--remark TEXT] [--keywords \"a;b\"] [--class ID] [--field NAME=VALUE]...\n"
-        u"  relate DOC_ID [OTHER_ID [--remove]]     list, add or remove relations\n\n"
+        u"  relate DOC_ID [OTHER_ID [--remove]]     list, add or remove relations\n"
+        u"Printing (to PDF, with the definitions of the program's Reports folder):\n"
+        u"  label --serial N [--count K] [--title T] [--date D] [--attachments A] [--logo FILE] --pdf OUT\n"
+        u"                                          K labels from serial N, one a page; the stored\n"
+        u"                                          serial advances to N+K-1 (a lower N is refused)\n"
+        u"  report folder ID [--subfolders] [--lang ar|en] --pdf OUT\n"
+        u"  report history DOC_ID [--lang ar|en] --pdf OUT\n"
+        u"  report log USER_ID [--from D] [--to D] [--lang ar|en] --pdf OUT   dates as yyyy-mm-dd\n\n"
         u"The password comes from VELLUMEX_PASSWORD (or --password-env VAR), or is asked for on the "
         u"terminal; it is never echoed."_s);
     p.addHelpOption();
@@ -71,11 +92,21 @@ int main(int argc, char* argv[])
         {u"status"_s, u"search: archived or out."_s, u"status"_s},
         {u"preview"_s, u"get: copy for a preview, without checking the document out."_s},
         {u"remark"_s, u"checkin: the new version's remark; props: the document's remark."_s, u"text"_s},
-        {u"to"_s, u"mv: the folder to move into."_s, u"id"_s},
+        {u"to"_s, u"mv: the folder to move into; report log: the last day (yyyy-mm-dd)."_s, u"id"_s},
         {u"jobs"_s, u"import: sessions adding at once (default 4)."_s, u"n"_s},
         {u"field"_s, u"props: set a class field, by name or id (repeatable; empty VALUE clears)."_s,
          u"name=value"_s},
         {u"remove"_s, u"relate: remove the relation instead of adding it."_s},
+        {u"pdf"_s, u"label, report: the PDF file to write."_s, u"file"_s},
+        {u"serial"_s, u"label: the first serial."_s, u"n"_s},
+        {u"count"_s, u"label: how many labels (default 1)."_s, u"k"_s},
+        {u"title"_s, u"label: the title (default: the last one used)."_s, u"text"_s},
+        {u"date"_s, u"label: the date (default today)."_s, u"yyyy-mm-dd"_s},
+        {u"attachments"_s, u"label: the attachments note."_s, u"text"_s},
+        {u"logo"_s, u"label: the logo picture (default: the stored one)."_s, u"file"_s},
+        {u"subfolders"_s, u"report folder: with every subfolder."_s},
+        {u"lang"_s, u"report: ar or en (default en)."_s, u"lang"_s},
+        {u"from"_s, u"report log: the first day."_s, u"yyyy-mm-dd"_s},
     });
     p.process(app);
     SetProgramPaths(ProgramPaths::forProgram(QCoreApplication::applicationFilePath(), p.value(u"config"_s)));
@@ -93,10 +124,11 @@ int main(int argc, char* argv[])
         return runCrc32(args.at(1));
     }
 
-    static const QStringList remote{
-        u"version"_s, u"login"_s,  u"whoami"_s,   u"folders"_s, u"ls"_s,    u"search"_s, u"call"_s,  u"add"_s,
-        u"import"_s,  u"get"_s,    u"checkout"_s, u"checkin"_s, u"undo"_s,  u"mkdir"_s,  u"rmdir"_s, u"mv"_s,
-        u"lock"_s,    u"unlock"_s, u"rm"_s,       u"history"_s, u"props"_s, u"relate"_s};
+    static const QStringList remote{u"version"_s,  u"login"_s,   u"whoami"_s, u"folders"_s, u"ls"_s,
+                                    u"search"_s,   u"call"_s,    u"add"_s,    u"import"_s,  u"get"_s,
+                                    u"checkout"_s, u"checkin"_s, u"undo"_s,   u"mkdir"_s,   u"rmdir"_s,
+                                    u"mv"_s,       u"lock"_s,    u"unlock"_s, u"rm"_s,      u"history"_s,
+                                    u"props"_s,    u"relate"_s,  u"label"_s,  u"report"_s};
     if (!remote.contains(command)) {
         if (!command.isEmpty())
             fail(u"unknown command '%1'."_s.arg(command));
@@ -148,6 +180,10 @@ int main(int argc, char* argv[])
             return history(session, args);
         if (command == u"props"_s)
             return properties(session, args, p);
+        if (command == u"label"_s)
+            return printLabels(session, p);
+        if (command == u"report"_s)
+            return printReport(session, args, p);
         if (command == u"relate"_s)
             return relate(session, args, p.isSet(u"remove"_s));
         return call(session, args.mid(1));

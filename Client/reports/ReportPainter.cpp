@@ -105,13 +105,23 @@ private:
         return pen;
     }
 
-    QFont font(const ReportFont& f) const
+    // Fonts are resolved once per family, size and style: a report sets the same few thousands of
+    // times.
+    const QFont& font(const ReportFont& f) const
     {
-        QFont font(f.family);
-        font.setPixelSize(std::max(1, qRound(f.size * m_sy * 25.4 / 72.0)));
-        font.setBold(f.bold);
-        font.setItalic(f.italic);
-        return font;
+        thread_local QHash<QString, QFont> cache;
+        const int pixels = std::max(1, qRound(f.size * m_sy * 25.4 / 72.0));
+        const QString key = f.family + u'|' + QString::number(pixels) + (f.bold ? u"b"_s : u""_s) +
+                            (f.italic ? u"i"_s : u""_s);
+        auto it = cache.find(key);
+        if (it == cache.end()) {
+            QFont font(f.family);
+            font.setPixelSize(pixels);
+            font.setBold(f.bold);
+            font.setItalic(f.italic);
+            it = cache.insert(key, font);
+        }
+        return *it;
     }
 
     void frame(const ReportObject& o, const QRectF& r)
@@ -202,7 +212,7 @@ private:
         }
         QRectF bars = r;
         if (o.showText) {
-            const QFont f = font(o.font);
+            const QFont& f = font(o.font);
             const double textHeight = QFontMetricsF(f, m_p.device()).height();
             bars.setBottom(r.bottom() - textHeight);
             m_p.setFont(f);

@@ -6,6 +6,8 @@
 #include "ReportPainter.h"
 #include "TestLanguage.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -162,6 +164,68 @@ TEST_P(RemoteReport, SerialIsProposedPlusOneAndNeverLowered)
     admin->admin().SaveGeneralSetting(BarcodeLabel::kSerialSettingId, u"LastBarcodeDocSerial"_s, u"12a"_s);
     EXPECT_FALSE(admin->admin().ErrorMessage().isEmpty());
     EXPECT_EQ(BarcodeLabel::ReadLastSerial(admin->admin()), 109);
+}
+
+// The same printing from the command line, for scripts: vellumex-cli against this server.
+TEST_P(RemoteReport, CommandLinePrintsLabelsAndReports)
+{
+    QTemporaryDir dir;
+    auto cli = [&](const QStringList& args, const QString& user = u"admin"_s,
+                   const QString& password = u"s3cret!"_s) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"VELLUMEX_PASSWORD"_s, password);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VELLUMEX_CLI_BIN),
+                QStringList{u"--config"_s, dir.filePath(u"cli.ini"_s), u"--host"_s, u"127.0.0.1"_s,
+                            u"--port"_s, QString::number(m_host->port()), u"--user"_s, user} +
+                    args);
+        p.waitForFinished(120'000);
+        return std::pair{p.exitCode(),
+                         QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+    };
+    auto admin = loginAs(u"admin"_s, u"s3cret!"_s);
+    BarcodeLabel::StoreSerial(admin->admin(), 40);
+
+    const QString labels = dir.filePath(u"labels.pdf"_s);
+    auto [code, output] = cli({u"label"_s, u"--serial"_s, u"41"_s, u"--count"_s, u"3"_s, u"--title"_s,
+                               u"Archive"_s, u"--date"_s, u"2026-12-13"_s, u"--pdf"_s, labels});
+    ASSERT_EQ(code, 0) << output.toStdString();
+    QDir(dir.path()).mkdir(u"pages"_s);
+    EXPECT_EQ(PdfTools::barcodes(labels, dir.filePath(u"pages"_s)), (QStringList{u"41"_s, u"42"_s, u"43"_s}));
+    EXPECT_EQ(BarcodeLabel::ReadLastSerial(admin->admin()), 43);
+    std::tie(code, output) =
+        cli({u"label"_s, u"--serial"_s, u"42"_s, u"--pdf"_s, dir.filePath(u"low.pdf"_s)});
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(output.contains(u"must be greater than the saved serial"_s)) << output.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"low.pdf"_s)));
+
+    const QString folder = dir.filePath(u"folder.pdf"_s);
+    std::tie(code, output) =
+        cli({u"report"_s, u"folder"_s, u"5"_s, u"--subfolders"_s, u"--lang"_s, u"en"_s, u"--pdf"_s, folder},
+            u"clerk"_s, u"clerk-pw"_s);
+    ASSERT_EQ(code, 0) << output.toStdString();
+    QString text = PdfTools::text(folder);
+    EXPECT_LT(text.indexOf(u"Empty"_s), text.indexOf(u"Contracts"_s)) << text.toStdString();
+    EXPECT_LT(text.indexOf(u"Contracts"_s), text.indexOf(u"Old"_s));
+    EXPECT_FALSE(text.contains(u"Payroll"_s));
+
+    const QString history = dir.filePath(u"history.pdf"_s);
+    std::tie(code, output) = cli({u"report"_s, u"history"_s, u"10"_s, u"--pdf"_s, history});
+    ASSERT_EQ(code, 0) << output.toStdString();
+    EXPECT_TRUE(PdfTools::text(history).contains(u"March invoice"_s));
+
+    const QString log = dir.filePath(u"log.pdf"_s);
+    std::tie(code, output) = cli(
+        {u"report"_s, u"log"_s, u"2"_s, u"--from"_s, u"2000-01-01"_s, u"--lang"_s, u"ar"_s, u"--pdf"_s, log});
+    ASSERT_EQ(code, 0) << output.toStdString();
+    text = PdfTools::text(log);
+    EXPECT_TRUE(text.contains(u"Log_in_user"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"سجل مستخدم"_s)) << text.toStdString();
+
+    std::tie(code, output) = cli({u"report"_s, u"shelf"_s, u"1"_s, u"--pdf"_s, log});
+    EXPECT_EQ(code, 2) << output.toStdString();
 }
 
 VELLUMEX_ON_BOTH_BACKENDS(RemoteReport);
