@@ -79,6 +79,8 @@ TReportPreview::TReportPreview(PreparedReport report, const QString& title, QWid
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(m_scroll, 1);
+    // The first opening (nothing saved yet) takes the minimum size; later ones the saved size.
+    setMinimumSize(720, 560);
     resize(900, 700);
     // Small pages (a label) start larger so they can be read.
     if (m_report.pageCount() > 0 && m_report.pageWidth(0) < 100)

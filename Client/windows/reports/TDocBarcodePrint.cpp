@@ -193,8 +193,13 @@ void TDocBarcodePrint::Print()
 TDocBarcodePrint* ShowDocBarcode(ClientSession& session, QMdiArea* area)
 {
     auto* window = new TDocBarcodePrint(session);
-    if (area)
-        area->addSubWindow(window)->show();
+    if (area) {
+        // The frame around the window carries its title, in the language in force.
+        QMdiSubWindow* frame = area->addSubWindow(window);
+        frame->setWindowTitle(window->windowTitle());
+        QObject::connect(window, &QWidget::windowTitleChanged, frame, &QWidget::setWindowTitle);
+        frame->show();
+    }
     window->show();
     return window;
 }
