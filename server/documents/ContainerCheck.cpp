@@ -2,7 +2,7 @@
 
 #include "TDGCompressor.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstring>
 
@@ -15,38 +15,25 @@ qint32 readInt32(const unsigned char* p)
     return qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
 }
 
-constexpr int kOutputSize = 64 * 1024;
+QString notAContainer(const QString& what)
+{
+    return u"The received file is not a valid container: "_s + what;
+}
 
 } // namespace
 
-struct ContainerCheck::Inflater
-{
-    Inflater()
-    {
-        stream.zalloc = Z_NULL;
-        stream.zfree = Z_NULL;
-        stream.opaque = Z_NULL;
-        ready = inflateInit(&stream) == Z_OK;
-    }
-    ~Inflater()
-    {
-        if (ready)
-            inflateEnd(&stream);
-    }
-    z_stream stream{};
-    bool ready = false;
-    unsigned char output[kOutputSize];
-};
-
 ContainerCheck::ContainerCheck(qint64 expectedLength, quint32 expectedCrc)
-    : m_inflater(std::make_unique<Inflater>()), m_expectedLength(expectedLength), m_expectedCrc(expectedCrc),
-      m_crc(quint32(crc32(0L, Z_NULL, 0)))
+    : m_decompressor(libdeflate_alloc_decompressor()), m_expectedLength(expectedLength),
+      m_expectedCrc(expectedCrc)
 {
-    if (!m_inflater->ready)
-        fail(u"The received file cannot be checked: zlib could not start."_s);
+    if (!m_decompressor)
+        fail(u"The received file cannot be checked: out of memory."_s);
 }
 
-ContainerCheck::~ContainerCheck() = default;
+ContainerCheck::~ContainerCheck()
+{
+    libdeflate_free_decompressor(m_decompressor);
+}
 
 bool ContainerCheck::fail(const QString& why)
 {
@@ -68,58 +55,52 @@ bool ContainerCheck::feed(const char* data, qint64 size)
                 break;
             m_headerBytes = 0;
             m_blockLength = readInt32(m_header);
-            m_blockRemaining = readInt32(m_header + 4);
-            if (m_blockLength <= 0 || m_blockLength > TDGCompressor::MaxBlockSize || m_blockRemaining <= 0)
-                return fail(u"The received file is not a valid container: a block header is damaged."_s);
+            m_blockCompressed = readInt32(m_header + 4);
+            // A block of our own never expands beyond the limit, nor does its zlib stream exceed
+            // the bound for that length: a header claiming more is not ours, and is not believed.
+            const qint64 maxCompressed =
+                qint64(libdeflate_zlib_compress_bound(nullptr, size_t(TDGCompressor::MaxBlockSize)));
+            if (m_blockLength <= 0 || m_blockLength > TDGCompressor::MaxBlockSize || m_blockCompressed <= 0 ||
+                m_blockCompressed > maxCompressed)
+                return fail(notAContainer(u"a block header is damaged."_s));
             if (m_length + m_blockLength > m_expectedLength)
                 return fail(u"The received file expands to more than the announced %1 bytes."_s.arg(
                     m_expectedLength));
-            if (inflateReset(&m_inflater->stream) != Z_OK)
-                return fail(u"The received file cannot be checked: zlib failed."_s);
-            m_blockExpanded = 0;
-            m_streamEnded = false;
+            m_in.clear();
+            m_in.reserve(size_t(m_blockCompressed));
             m_inBlock = true;
             continue;
         }
-        const qint64 take = qMin(m_blockRemaining, size);
-        if (!feedBody(data, take))
-            return false;
+        const qint64 take = qMin(m_blockCompressed - qint64(m_in.size()), size);
+        m_in.insert(m_in.end(), data, data + take);
         data += take;
         size -= take;
-        m_blockRemaining -= take;
-        if (m_blockRemaining == 0) {
-            if (!m_streamEnded || m_blockExpanded != m_blockLength)
-                return fail(u"The received file is not a valid container: a block does not expand to its "
-                            u"stated length."_s);
+        if (qint64(m_in.size()) == m_blockCompressed) {
+            if (!expandBlock())
+                return false;
             m_inBlock = false;
         }
     }
     return m_failure.isEmpty();
 }
 
-bool ContainerCheck::feedBody(const char* data, qint64 size)
+bool ContainerCheck::expandBlock()
 {
-    z_stream& z = m_inflater->stream;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z.avail_in = uInt(size);
-    while (z.avail_in > 0) {
-        if (m_streamEnded) // bytes after the end of the block's zlib stream
-            return fail(u"The received file is not a valid container: a block holds extra bytes."_s);
-        z.next_out = m_inflater->output;
-        z.avail_out = kOutputSize;
-        const int result = inflate(&z, Z_NO_FLUSH);
-        if (result != Z_OK && result != Z_STREAM_END)
-            return fail(u"The received file is not a valid container: a block does not expand."_s);
-        const uInt produced = kOutputSize - z.avail_out;
-        m_blockExpanded += produced;
-        if (m_blockExpanded > m_blockLength)
-            return fail(u"The received file is not a valid container: a block expands beyond its stated "
-                        u"length."_s);
-        m_crc = quint32(crc32(m_crc, m_inflater->output, produced));
-        m_length += produced;
-        if (result == Z_STREAM_END)
-            m_streamEnded = true;
-    }
+    m_out.resize(size_t(m_blockLength));
+    size_t inUsed = 0;
+    size_t outUsed = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(
+        m_decompressor, m_in.data(), m_in.size(), m_out.data(), m_out.size(), &inUsed, &outUsed);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE)
+        return fail(notAContainer(u"a block expands beyond its stated length."_s));
+    if (result != LIBDEFLATE_SUCCESS)
+        return fail(notAContainer(u"a block does not expand."_s));
+    if (qint64(outUsed) != m_blockLength)
+        return fail(notAContainer(u"a block does not expand to its stated length."_s));
+    if (inUsed != m_in.size())
+        return fail(notAContainer(u"a block holds extra bytes."_s));
+    m_crc = quint32(libdeflate_crc32(m_crc, m_out.data(), outUsed));
+    m_length += qint64(outUsed);
     return true;
 }
 

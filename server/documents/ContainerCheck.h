@@ -3,12 +3,15 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <memory>
+#include <vector>
+
+struct libdeflate_decompressor;
 
 // Follows a document container as its bytes arrive and tells, at the end, whether it is whole: a
 // sequence of complete blocks, each expanding to the length its header states, together expanding
-// to the length and CRC-32 the sender announced. Nothing is kept but one block's inflate state, so
-// a container of any size is checked in constant memory while it is being received.
+// to the length and CRC-32 the sender announced. Only one block is held at a time (a block expands
+// to at most TDGCompressor::MaxBlockSize), so a container of any size is checked in constant
+// memory while it is being received.
 class ContainerCheck final
 {
 public:
@@ -25,20 +28,19 @@ public:
 
 private:
     bool fail(const QString& why);
-    bool feedBody(const char* data, qint64 size);
+    bool expandBlock();
 
-    struct Inflater;
-    std::unique_ptr<Inflater> m_inflater;
+    libdeflate_decompressor* m_decompressor = nullptr;
     qint64 m_expectedLength = 0;
     quint32 m_expectedCrc = 0;
     qint64 m_length = 0;
     quint32 m_crc = 0;
     unsigned char m_header[8] = {};
     int m_headerBytes = 0;
-    qint64 m_blockLength = 0;    // expanded length the block's header states
-    qint64 m_blockRemaining = 0; // compressed bytes of the block still to come
-    qint64 m_blockExpanded = 0;  // expanded bytes of the block so far
     bool m_inBlock = false;
-    bool m_streamEnded = false;
+    qint64 m_blockLength = 0;         // expanded length the block's header states
+    qint64 m_blockCompressed = 0;     // compressed length the block's header states
+    std::vector<unsigned char> m_in;  // the block's compressed bytes as they arrive
+    std::vector<unsigned char> m_out; // its expanded bytes
     QString m_failure;
 };
