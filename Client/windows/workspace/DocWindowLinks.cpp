@@ -1,0 +1,7 @@
+#include "DocWindowLinks.h"
+
+DocWindowLinks& docWindowLinks()
+{
+    static DocWindowLinks links;
+    return links;
+}
