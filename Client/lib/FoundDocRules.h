@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // What opening a document found by the search, or related to another, leads to.
 enum class FoundDocCheck
 {
@@ -14,3 +16,10 @@ FoundDocCheck CheckOpenFound(int locked);
 // A preview needs the document right CanCheck and a document in the archive (status 0) that is
 // not locked.
 FoundDocCheck CheckPreviewFound(bool canCheck, int statusId, int locked);
+
+class ClientSession;
+struct TzSecUserInfo;
+// The session user's rights on a document as the server resolves them: the user's own row for the
+// document, else for its folder, else the group's row for the folder, and the user's main masks
+// when the rights found are empty.
+TzSecUserInfo SessionRightsOn(ClientSession& session, qint32 folderId, qint32 docId);

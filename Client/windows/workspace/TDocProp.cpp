@@ -12,6 +12,7 @@
 #include "TClassFieldPanel.h"
 #include "TClassSearch.h"
 #include "TDocFind.h"
+#include "TDocPreview.h"
 #include "TdocAdminClient.h"
 #include "TdocSecurityClient.h"
 #include "Tx11BitBtn.h"
@@ -158,8 +159,6 @@ QWidget* TDocProp::buildRelations()
     m_btnView = button(u"عرض"_s, u"Veiw"_s, u"btnView"_s, &TDocProp::viewRelation);
     if (!docWindowLinks().goToDocument)
         unavailable(m_btnGoTo);
-    if (!docWindowLinks().previewDoc)
-        unavailable(m_btnView);
     auto* buttons = new QVBoxLayout;
     for (Tx11BitBtn* b : {m_btnAdd, m_btnDelete, m_btnGoTo, m_btnProperties, m_btnView})
         buttons->addWidget(b);
@@ -347,12 +346,11 @@ void TDocProp::relationProperties()
 void TDocProp::viewRelation()
 {
     const int row = currentRelation();
-    if (row < 0 || !docWindowLinks().previewDoc)
+    if (row < 0)
         return;
     const qint32 relDoc = relationValue(row, u"Rel_Doc_ID"_s).toInt();
     const qint32 folder = relationValue(row, u"Folder_id"_s).toInt();
-    const TzSecUserInfo rights = StringToRec(
-        m_session.security().GetFolderDOCPermisions(m_session.currentUser().User_id, folder, relDoc));
+    const TzSecUserInfo rights = SessionRightsOn(m_session, folder, relDoc);
     switch (CheckPreviewFound(rights.secDoc.CanCheck, relationValue(row, u"Status_id"_s).toInt(),
                               relationValue(row, u"Locked"_s).toInt())) {
     case FoundDocCheck::NoPermission:
@@ -363,7 +361,7 @@ void TDocProp::viewRelation()
     case FoundDocCheck::Nothing:
         return;
     case FoundDocCheck::Go:
-        docWindowLinks().previewDoc(folder, relDoc, relationValue(row, u"Doc_name"_s).toString());
+        PreviewDoc(m_session, parentWidget(), folder, relDoc, relationValue(row, u"Doc_name"_s).toString());
         return;
     }
 }

@@ -8,10 +8,14 @@
 #include "FoundDocRules.h"
 #include "IntDates.h"
 #include "Messages.h"
+#include "SecUserInfo.h"
 #include "TClassFieldPanel.h"
 #include "TClassSearch.h"
+#include "TDocHistory.h"
+#include "TDocPreview.h"
 #include "TDocProp.h"
 #include "TFolderSearch.h"
+#include "TdocSecurityClient.h"
 #include "Tx11BitBtn.h"
 #include "Tx11CheckBox.h"
 #include "Tx11Edit.h"
@@ -33,13 +37,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The actions whose windows are not part of the client yet stay disabled and say why.
-void unavailable(Tx11BitBtn* button)
-{
-    button->setEnabled(false);
-    button->setToolTip(BiStr(u"غير متاح بعد"_s, u"Not available yet"_s));
-}
 
 QString lockedText()
 {
@@ -204,8 +201,6 @@ QWidget* TDocSearchFrame::buildResults()
     m_btnProperties->setObjectName(u"btnProperties"_s);
     m_btnPreview = new Tx11BitBtn(u"عرض"_s, u"Preview"_s, m_actions);
     m_btnPreview->setObjectName(u"btnPreview"_s);
-    unavailable(m_btnHistory);
-    unavailable(m_btnPreview);
     auto* actions = new QVBoxLayout(m_actions);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->addWidget(m_btnHistory);
@@ -371,8 +366,11 @@ void TDocSearchFrame::historyClick()
 {
     if (currentDocId() == 0)
         return;
-    if (CheckOpenFound(currentValue(u"Locked"_s).toInt()) == FoundDocCheck::Locked)
+    if (CheckOpenFound(currentValue(u"Locked"_s).toInt()) == FoundDocCheck::Locked) {
         ShowError(lockedText());
+        return;
+    }
+    ShowDocHistory(m_session, window(), currentDocId());
 }
 
 void TDocSearchFrame::propertiesClick()
@@ -390,6 +388,23 @@ void TDocSearchFrame::propertiesClick()
 
 void TDocSearchFrame::previewClick()
 {
-    if (currentDocId() == 0 || !m_btnPreview->isEnabled())
+    const qint32 docId = currentDocId();
+    if (docId == 0)
         return;
+    const qint32 folderId = currentValue(u"Folder_id"_s).toInt();
+    const TzSecUserInfo rights = SessionRightsOn(m_session, folderId, docId);
+    switch (CheckPreviewFound(rights.secDoc.CanCheck, currentValue(u"Status_id"_s).toInt(),
+                              currentValue(u"Locked"_s).toInt())) {
+    case FoundDocCheck::NoPermission:
+        RaiseError(
+            BiStr(u"عفوا ليس لديك الصلاحية لتنفيذ هذه المهنة"_s, u"You have no permission to do this job"_s));
+    case FoundDocCheck::Locked:
+        ShowError(lockedText());
+        return;
+    case FoundDocCheck::Nothing:
+        return;
+    case FoundDocCheck::Go:
+        PreviewDoc(m_session, window(), folderId, docId, currentValue(u"Doc_name"_s).toString());
+        return;
+    }
 }

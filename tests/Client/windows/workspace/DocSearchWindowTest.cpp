@@ -120,12 +120,22 @@ TEST_P(DocSearchWindow, CriteriaFindTheirDocuments)
     EXPECT_EQ(found(frame), std::set<qint32>{21});
     EXPECT_EQ(frame.grid()->model()->index(0, DocSearchResultModel::Locked).data(Qt::CheckStateRole).toInt(),
               Qt::Checked);
-    // A locked document's properties are refused.
+    // A locked document's properties, history and preview are refused.
+    for (const auto action : {&TDocSearchFrame::propertiesClick, &TDocSearchFrame::historyClick,
+                              &TDocSearchFrame::previewClick}) {
+        WidgetMessageSink::setNextAnswer(true);
+        click([&] { (frame.*action)(); });
+        const auto shown = WidgetMessageSink::takeShown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, u"This document is locked"_s);
+    }
+    // Without the right to check documents in and out there is no preview.
+    ASSERT_TRUE(m_direct->Exec(u"UPDATE SecFolderDoc SET Doc_perm = 0 WHERE Folder_ID = 5"_s));
     WidgetMessageSink::setNextAnswer(true);
-    click([&] { frame.propertiesClick(); });
-    const auto shown = WidgetMessageSink::takeShown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, u"This document is locked"_s);
+    click([&] { frame.previewClick(); });
+    const auto refused = WidgetMessageSink::takeShown();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].text, u"You have no permission to do this job"_s);
 
     frame.cbLocked()->setCode(QString());
     frame.cbStatus()->setCode(u"1"_s);

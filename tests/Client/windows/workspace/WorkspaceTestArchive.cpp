@@ -23,6 +23,8 @@ void WorkspaceArchive::SetUp()
         u"INSERT INTO ClassFields (Class_id, Field_id, Allow_Inhirit) VALUES "
         u"(9, 91, 1), (9, 92, 0), (9, 93, 0), (9, 94, 0), (9, 95, 0), (9, 96, 0), (9, 97, 0)"_s,
         u"UPDATE Folders SET Class_ID = 9 WHERE Folder_id = 5"_s,
+        u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID) VALUES (2, 5, 0)"_s,
+        u"UPDATE SecFolderDoc SET Folder_perm = 255, Doc_perm = 255 WHERE Folder_ID = 5"_s,
         u"INSERT INTO VellumexInfo (Doc_id, Folder_ID, Field_id, Field_data) VALUES (0, 5, 91, 'Giza')"_s,
     };
     for (const QString& row : rows)
