@@ -141,8 +141,13 @@ TEST_P(UploadCrash, StartUpRemovesWhatUnfinishedUploadsLeft)
             settings.type = TConnectionType::coNetwork;
             settings.host = u"127.0.0.1"_s;
             settings.tcpPort = port;
-            if (!session.connectTo(settings) || !session.login(u"admin"_s, u"s3cret!"_s))
+            try {
+                // The kill may come while a slow session is still logging in.
+                if (!session.connectTo(settings) || !session.login(u"admin"_s, u"s3cret!"_s))
+                    return;
+            } catch (const std::exception&) {
                 return;
+            }
             DocumentTransfer transfer(session);
             for (int f = 0; !stopping; ++f) {
                 const QString file = m_dir.filePath(u"in/%1-%2.bin"_s.arg(s).arg(f));
