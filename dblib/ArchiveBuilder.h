@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchiveVersion.h"
 #include "DbTypes.h"
 
 #include <QString>
@@ -7,9 +8,6 @@
 #include <functional>
 
 class Tx11AdoConnection;
-
-// The schema version this release creates and upgrades archives to.
-inline constexpr char16_t kArchiveVersion[] = u"1.0.28";
 
 // Creates every table and index of the archive (and the folding function the indexes use) on an
 // empty database. Throws DbError.

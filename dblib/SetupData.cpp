@@ -1,5 +1,6 @@
 #include "SetupData.h"
 
+#include "ArchiveVersion.h"
 #include "Tx11AdoConnection.h"
 
 #include <QHash>
@@ -71,7 +72,7 @@ std::vector<SettingDef> ServerSettings(const QString& programFolder)
     if (!backupFolder.endsWith(u'/'))
         backupFolder += u'/';
     return {
-        {1, u"Version"_s, u"1.0.28"_s},
+        {1, u"Version"_s, QString::fromUtf16(kArchiveVersion)},
         {2, u"Storage_path"_s, false},
         {3, u"DoBackup"_s, false},
         {4, u"BackupPath"_s, backupFolder + u"BackUp/"_s},

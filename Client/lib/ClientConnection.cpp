@@ -1,5 +1,7 @@
 #include "ClientConnection.h"
 
+#include "ArchiveVersion.h"
+
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
@@ -56,7 +58,7 @@ void ClientConnection::open(const ServerAddress& address, std::chrono::milliseco
     grpc::ClientContext openContext;
     openContext.set_deadline(std::chrono::system_clock::now() + timeout);
     vellumex::SessionOpenRequest request;
-    request.set_client_name("Vellumex client 1.0.28");
+    request.set_client_name(toWire(u"Vellumex client "_s + QString::fromUtf16(kArchiveVersion)));
     vellumex::SessionOpenReply reply;
     const grpc::Status status = sessionStub->Open(&openContext, request, &reply);
     if (!status.ok())

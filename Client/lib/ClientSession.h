@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchiveVersion.h"
 #include "ClientConnection.h"
 #include "SecUserInfo.h"
 #include "TdocAdminClient.h"
@@ -40,7 +41,7 @@ QStringList BuildConnectionParams(TConnectionType type, const QString& path, con
 // The address those lines name. Both protocols reach the same remote-method service.
 ServerAddress AddressFromParams(const QStringList& params, const QString& caFile);
 
-inline constexpr char16_t kRequiredServerVersion[] = u"1.0.28";
+inline constexpr const char16_t* kRequiredServerVersion = kArchiveVersion;
 
 // One line of text from a server message that may hold line breaks (the bilingual ones do).
 QString oneLine(QString text);

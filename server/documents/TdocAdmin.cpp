@@ -1,5 +1,6 @@
 #include "TdocAdmin.h"
 
+#include "ArchiveVersion.h"
 #include "DbTypes.h"
 #include "SetupData.h"
 #include "SqlFilter.h"
@@ -74,14 +75,14 @@ void TdocAdmin::writeAll(Tx11AdoConnection& connection, const std::function<void
 void TdocAdmin::require(bool granted)
 {
     if (!granted)
-        throw DbError(TFolderDocSecurity::NoPermissionMessage());
+        throw RefusalError(TFolderDocSecurity::NoPermissionMessage());
 }
 
 DbResult TdocAdmin::OpenProvider(const QString& name, const ProviderReader& reader)
 {
     Tx11ProviderItem* item = m_provs.find(name);
     if (!item)
-        throw DbError(u"SetParams: Provider name ("_s + name + u") not found."_s);
+        throw NotFoundError(u"SetParams: Provider name ("_s + name + u") not found."_s);
     DbResult rows = item->open();
     const auto dropIf = [&](const QString& columnName, const std::function<bool(const QVariant&)>& hidden) {
         const int column = rows.columnIndex(columnName);
@@ -130,8 +131,9 @@ qint32 TdocAdmin::Get_Next_ID(const QString& TableName, const QString& FieldName
 
 QString TdocAdmin::GetVersion()
 {
-    return guarded<QString>({},
-                            [&] { return m_connection.ReadSetting(SettingVersion, u"1.0.28"_s).toString(); });
+    return guarded<QString>({}, [&] {
+        return m_connection.ReadSetting(SettingVersion, QString::fromUtf16(kArchiveVersion)).toString();
+    });
 }
 
 bool TdocAdmin::SetProviderParams(const QString& pProviderName, const QString& pParams)
@@ -159,7 +161,7 @@ void TdocAdmin::SaveGeneralSetting(qint32 Set_Id, const QString& Set_Name, const
         // Clients keep only the label printer's serial here; the archive's own settings (storage
         // path, backups, naming) change on the server.
         if (Set_Id != SettingLastBarcodeDocSerial)
-            throw DbError(u"Setting %1 can only be changed on the server."_s.arg(Set_Id));
+            throw RefusalError(u"Setting %1 can only be changed on the server."_s.arg(Set_Id));
         bool number = false;
         const qint64 serial = Set_DefaultValue.trimmed().toLongLong(&number);
         if (!number || serial < 0)

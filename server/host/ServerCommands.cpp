@@ -172,7 +172,7 @@ int upgrade()
     const QString problem = prepareArchive(config);
     if (!problem.isEmpty())
         return fail(problem);
-    say(u"Program upgrade completed to Version: 1.0.28"_s);
+    say(u"Program upgrade completed to Version: "_s + QString::fromUtf16(kArchiveVersion));
     return 0;
 }
 
