@@ -21,6 +21,35 @@ private:
     QString m_message;
 };
 
+// A failure of a call that is the call's own answer, not a fault of the database: the module
+// returns the method's failure value and keeps the text for ErrorMessage, and the remote layer
+// reports it the same way. Never caught as a DbError.
+class CallFailure : public std::runtime_error
+{
+public:
+    explicit CallFailure(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The acting user may not do what the call asks.
+class RefusalError final : public CallFailure
+{
+public:
+    using CallFailure::CallFailure;
+};
+
+// A row the call names (folder, document, principal, class, provider, open file) does not exist.
+class NotFoundError final : public CallFailure
+{
+public:
+    using CallFailure::CallFailure;
+};
+
 // A piece of SQL in the common dialect with "?" for every bound value, in order. Values are
 // never pasted into the text.
 struct BoundSql

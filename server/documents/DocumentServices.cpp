@@ -32,7 +32,7 @@ const QString kNoChange = u"The file has no change.If there is no change please 
 
 [[noreturn]] void deny()
 {
-    throw DbError(TFolderDocSecurity::NoPermissionMessage());
+    throw RefusalError(TFolderDocSecurity::NoPermissionMessage());
 }
 
 qint32 dateOf(const QDateTime& now)
@@ -67,7 +67,7 @@ qint32 documentFolder(Tx11AdoConnection& connection, qint32 docId)
 {
     const DbResult r = connection.query(u"SELECT Folder_id FROM Doc_Store WHERE Doc_id = ?"_s, {docId});
     if (r.rows.empty())
-        throw DbError(notFound(docId));
+        throw NotFoundError(notFound(docId));
     return r.rows.front().value(0).toInt();
 }
 
@@ -76,7 +76,7 @@ qint32 documentFolder(Tx11AdoConnection& connection, qint32 docId)
 void requireDocumentIn(Tx11AdoConnection& connection, qint32 docId, qint32 folder)
 {
     if (documentFolder(connection, docId) != folder)
-        throw DbError(notFound(docId));
+        throw NotFoundError(notFound(docId));
 }
 
 struct CurrentVersion
@@ -95,7 +95,7 @@ CurrentVersion currentVersion(Tx11AdoConnection& connection, qint32 docId)
         u"WHERE Doc_Ver.Doc_id = ?"_s,
         {docId});
     if (r.rows.empty())
-        throw DbError(notFound(docId));
+        throw NotFoundError(notFound(docId));
     const QVariantList& row = r.rows.front();
     const CurrentVersion current{row.value(0).toInt(), row.value(1).toString(), row.value(2).toInt(),
                                  row.value(3).toInt()};
@@ -172,7 +172,7 @@ QString TdocAdmin::storageDirectory(qint32 folder)
 {
     const DbResult r = m_connection.query(u"SELECT Map FROM Folders WHERE Folder_id = ?"_s, {folder});
     if (r.rows.empty())
-        throw DbError(u"The folder (%1) not found in database!."_s.arg(folder));
+        throw NotFoundError(u"The folder (%1) not found in database!."_s.arg(folder));
     const QString storagePath = m_connection.ReadSetting(SettingStoragePath, u"False"_s).toString();
     return DocumentStorage::folderDirectory(storagePath, r.rows.front().value(0).toString());
 }
@@ -330,7 +330,7 @@ bool TdocAdmin::FreeFileList(qint32 Index)
     return guarded<bool>(false, [&] {
         // Indices are never reused, so a stale index cannot close another copy's file.
         if (m_fList.erase(Index) == 0)
-            throw DbError(u"No file is open under index %1."_s.arg(Index));
+            throw NotFoundError(u"No file is open under index %1."_s.arg(Index));
         return true;
     });
 }
@@ -454,7 +454,7 @@ bool TdocAdmin::DocDelete(qint32 pDoc_id, qint32 pFolder_id, qint32 pUser_ID)
             u"LEFT JOIN Folders ON Folders.Folder_id = Doc_Ver.Folder_ID WHERE Doc_Ver.Doc_id = ?"_s,
             {pDoc_id});
         if (versions.rows.empty())
-            throw DbError(notFound(pDoc_id));
+            throw NotFoundError(notFound(pDoc_id));
         // Versions may lie in different folders after moves; a moved file is looked for in every
         // folder any of the document's versions names.
         const QString storagePath = m_connection.ReadSetting(SettingStoragePath, u"False"_s).toString();

@@ -38,7 +38,7 @@ FolderRow requireFolder(Tx11AdoConnection& connection, qint32 id)
 {
     const DbResult r = connection.query(u"SELECT Parent_id, Map FROM Folders WHERE Folder_id = ?"_s, {id});
     if (r.rows.empty())
-        throw DbError(noFolder(id));
+        throw NotFoundError(noFolder(id));
     return {id, r.rows.front().value(0).toInt(), r.rows.front().value(1).toString()};
 }
 
@@ -192,9 +192,9 @@ bool TdocAdmin::FolderMove(qint32 pFolder_id, qint32 pNewParent_id, qint32, qint
                  m_connection.query(u"SELECT Folder_id, Parent_id FROM Folders"_s).rows)
                 parentOf.insert(row.value(0).toInt(), row.value(1).toInt());
             if (!parentOf.contains(pFolder_id))
-                throw DbError(noFolder(pFolder_id));
+                throw NotFoundError(noFolder(pFolder_id));
             if (!parentOf.contains(pNewParent_id))
-                throw DbError(noFolder(pNewParent_id));
+                throw NotFoundError(noFolder(pNewParent_id));
             // A move under itself or a descendant would cut the branch off the tree into a cycle.
             QSet<qint32> seen;
             for (qint32 at = pNewParent_id; at != 0 && !seen.contains(at); at = parentOf.value(at)) {
@@ -225,7 +225,7 @@ bool TdocAdmin::FolderLock(qint32 pFolder_id, qint32 pUser_ID)
             const DbResult r = m_connection.query(
                 u"UPDATE Folders SET Locked = 1, User_id = ? WHERE Folder_id = ?"_s, {pUser_ID, pFolder_id});
             if (r.rowsAffected == 0)
-                throw DbError(noFolder(pFolder_id));
+                throw NotFoundError(noFolder(pFolder_id));
             WriteLogRow(m_connection, pUser_ID, LogOp::FolderLock, pFolder_id);
         });
         return true;
@@ -240,7 +240,7 @@ bool TdocAdmin::FolderUnlock(qint32 pFolder_id, qint32 pUser_ID)
             const DbResult r = m_connection.query(
                 u"UPDATE Folders SET Locked = 0, User_id = 0 WHERE Folder_id = ?"_s, {pFolder_id});
             if (r.rowsAffected == 0)
-                throw DbError(noFolder(pFolder_id));
+                throw NotFoundError(noFolder(pFolder_id));
             WriteLogRow(m_connection, pUser_ID, LogOp::FolderUnlock, pFolder_id);
         });
         return true;

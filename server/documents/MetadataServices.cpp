@@ -33,7 +33,7 @@ qint32 folderOfDocument(Tx11AdoConnection& connection, qint32 docId)
 {
     const DbResult r = connection.query(u"SELECT Folder_id FROM Doc_Store WHERE Doc_id = ?"_s, {docId});
     if (r.rows.empty())
-        throw DbError(
+        throw NotFoundError(
             BiStr(u"لا توجد وثيقة برقم %1."_s, u"There is no document with the id %1."_s).arg(docId));
     return r.rows.front().value(0).toInt();
 }
@@ -41,7 +41,7 @@ qint32 folderOfDocument(Tx11AdoConnection& connection, qint32 docId)
 void requireFolderExists(Tx11AdoConnection& connection, qint32 folderId)
 {
     if (countOf(connection, u"SELECT COUNT(*) FROM Folders WHERE Folder_id = ?"_s, {folderId}) == 0)
-        throw DbError(
+        throw NotFoundError(
             BiStr(u"لا يوجد مجلد برقم %1."_s, u"There is no folder with the id %1."_s).arg(folderId));
 }
 
@@ -49,7 +49,7 @@ void requireClassExists(Tx11AdoConnection& connection, qint32 classId)
 {
     if (classId != 0 &&
         countOf(connection, u"SELECT COUNT(*) FROM Classes WHERE Class_id = ?"_s, {classId}) == 0)
-        throw DbError(
+        throw NotFoundError(
             BiStr(u"لا يوجد تصنيف برقم %1."_s, u"There is no class with the id %1."_s).arg(classId));
 }
 
@@ -615,8 +615,9 @@ bool TdocAdmin::AddCalssFieldsToDocListView(const QString& FieldList_ids, const 
             const DbResult r =
                 m_connection.query(u"SELECT Field_name FROM CustomFields WHERE Field_id = ?"_s, {field});
             if (r.rows.empty())
-                throw DbError(BiStr(u"لا يوجد حقل برقم %1."_s, u"There is no class field with the id %1."_s)
-                                  .arg(field));
+                throw NotFoundError(
+                    BiStr(u"لا يوجد حقل برقم %1."_s, u"There is no class field with the id %1."_s)
+                        .arg(field));
             const QString name = r.rows.front().value(0).toString();
             const QString alias = u"A"_s + QString::number(field);
             pivot += u", MIN(CASE WHEN Field_id = ? THEN Field_data END) AS "_s + alias;

@@ -4,6 +4,7 @@
 
 #include "PasswordHash.h"
 #include "ProviderUpdates.h"
+#include "SecUserInfo.h"
 #include "TFolderDocSecurity.h"
 #include "TdocSecurity.h"
 #include "Tx11AdoConnection.h"
@@ -252,9 +253,12 @@ grpc::Status AdminService::ApplyUpdates(grpc::ServerContext* context,
             change.values = mapOf(c.columns(), c.values());
             changes.push_back(std::move(change));
         }
-        qint32 features = 0, folderPerm = 0, docPerm = 0;
-        s.security().FoldDocSec().GetUserMainPerm(s.userId(), features, folderPerm, docPerm);
-        const UpdateRights rights{(features & 4) != 0, (features & 16) != 0};
+        TzSecMasks masks;
+        s.security().FoldDocSec().GetUserMainPerm(s.userId(), masks.Features, masks.Folder_perm,
+                                                  masks.Doc_perm);
+        TzSecUserInfo flags;
+        GetUserPremRecValues(masks, flags);
+        const UpdateRights rights{flags.secUser.CanAddUser, flags.secUser.CanEditPerm};
         const QString error = ApplyProviderUpdates(s.connection(), fromWire(request->name()), changes, rights,
                                                    [](const QString& plain) { return HashPassword(plain); });
         reply->set_ok(error.isEmpty());

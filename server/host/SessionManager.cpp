@@ -254,6 +254,14 @@ grpc::Status SessionManager::run(grpc::ServerContext* context, Module module, co
         body(*session);
         if (module == Module::Security)
             session->setUserId(session->security().loggedInUserId());
+    } catch (const CallFailure& e) {
+        // A refusal or a missing row is the method's own failure: the reply keeps its failure
+        // value and the text is kept for ErrorMessage. Only a database that cannot answer is a
+        // transport error.
+        if (module == Module::Admin)
+            session->admin().setErrorMessage(e.message());
+        else
+            session->security().setErrorMessage(e.message());
     } catch (const DbError& e) {
         return {grpc::StatusCode::UNAVAILABLE,
                 toWire(u"The archive database cannot be reached: "_s + e.message())};

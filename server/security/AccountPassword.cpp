@@ -18,14 +18,16 @@ bool SetAccountPassword(Tx11AdoConnection& connection, qint32 userId, const QStr
                 const DbResult r = connection.query(u"UPDATE secUsers SET User_pass = ? WHERE User_id = ?"_s,
                                                     {hash, userId});
                 if (r.rowsAffected == 0)
-                    throw DbError(BiStr(u"لا يوجد مستخدم أو مجموعة برقم %1."_s,
-                                        u"There is no user or group with the id %1."_s)
-                                      .arg(userId));
+                    throw NotFoundError(BiStr(u"لا يوجد مستخدم أو مجموعة برقم %1."_s,
+                                              u"There is no user or group with the id %1."_s)
+                                            .arg(userId));
             });
             if (done)
                 return true;
             failure = connection.ErrorMessage();
         } catch (const DbError& e) {
+            failure = e.message();
+        } catch (const CallFailure& e) {
             failure = e.message();
         }
     }

@@ -190,7 +190,7 @@ TzSecMasks TFolderDocSecurity::requirePrincipal(qint32 principal)
     const DbResult r = m_connection.query(
         u"SELECT Features, Folder_perm, Doc_perm FROM secUsers WHERE User_id = ?"_s, {principal});
     if (r.rows.empty())
-        throw DbError(noPrincipal(principal));
+        throw NotFoundError(noPrincipal(principal));
     const QVariantList& row = r.rows.front();
     return {intOf(row.value(0)), intOf(row.value(1)), intOf(row.value(2))};
 }
@@ -200,7 +200,7 @@ void TFolderDocSecurity::requireGroup(qint32 group)
     // Principal 0 does not exist; its "members" would be every group of the archive.
     const DbResult r = m_connection.query(u"SELECT Parent_id FROM secUsers WHERE User_id = ?"_s, {group});
     if (group <= 0 || r.rows.empty())
-        throw DbError(noPrincipal(group));
+        throw NotFoundError(noPrincipal(group));
     if (intOf(r.rows.front().value(0)) != 0)
         throw DbError(BiStr(u"الرقم %1 ليس لمجموعة."_s, u"The id %1 is not a group's."_s).arg(group));
 }

@@ -1,6 +1,10 @@
 #include "ClientDataSet.h"
 #include "RemoteFixture.h"
 
+#include "TdocSecurity.h"
+
+#include <grpcpp/test/server_context_test_spouse.h>
+
 #include <QElapsedTimer>
 
 #include <atomic>
@@ -78,6 +82,52 @@ TEST_P(RemoteArchive, ErrorMessageFollowsTheLastCall)
     EXPECT_EQ(admin->admin().ErrorMessage(), QString());
     EXPECT_EQ(admin->admin().Get_Next_ID(u"ValueListsD"_s, u"Row_id"_s, u"List_ID=1"_s), 5);
     EXPECT_EQ(admin->admin().NameExistCount(u"Classes"_s, u"Class_name = 'Customers'"_s), 1);
+}
+
+// How the one place that serves calls reports what a module's work threw: a refusal or a missing
+// row is the method's failure with its text for ErrorMessage; only a failing database is a
+// transport error.
+TEST_P(RemoteArchive, ErrorKindsReachTheClientAsWhatTheyAre)
+{
+    struct Case
+    {
+        const char* name;
+        Module module;
+        std::function<void()> fault;
+        grpc::StatusCode status;
+        QString errorMessage;
+    };
+    const QString missing = u"There is no folder with the id 99."_s;
+    const std::vector<Case> cases{
+        {"refusal in documents", Module::Admin, [] { throw RefusalError(kNoPermission); },
+         grpc::StatusCode::OK, kNoPermission},
+        {"missing row in documents", Module::Admin, [&] { throw NotFoundError(missing); },
+         grpc::StatusCode::OK, missing},
+        {"refusal in security", Module::Security, [] { throw RefusalError(kNoPermission); },
+         grpc::StatusCode::OK, kNoPermission},
+        {"missing row in security", Module::Security, [&] { throw NotFoundError(missing); },
+         grpc::StatusCode::OK, missing},
+        {"database down", Module::Admin, [] { throw DbError(u"gone"_s); }, grpc::StatusCode::UNAVAILABLE, {}},
+    };
+    SessionManager& sessions = m_host->sessions();
+    const QString token = sessions.open(u"test"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grpc::ServerContext context;
+        grpc::testing::ServerContextTestSpouse spouse(&context);
+        spouse.AddClientMetadata(kSessionMetadataKey, token.toStdString());
+        const grpc::Status status =
+            sessions.run(&context, c.module, CallPolicy::open(), [&](Session&) { c.fault(); });
+        EXPECT_EQ(status.error_code(), c.status) << status.error_message();
+        if (c.status == grpc::StatusCode::OK) {
+            const std::shared_ptr<Session> session = sessions.find(token);
+            ASSERT_TRUE(session);
+            EXPECT_EQ(c.module == Module::Admin ? session->admin().ErrorMessage()
+                                                : session->security().ErrorMessage(),
+                      c.errorMessage);
+        }
+    }
+    sessions.end(token);
 }
 
 TEST_P(RemoteArchive, ClientTextsOutsideTheGrammarAreRefused)
