@@ -6,27 +6,73 @@
 
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace Cli {
 
+namespace {
+
+// An import reports from the threads of its sessions, so writes are one at a time.
+std::mutex g_outputMutex;
+StandardOutput g_standardOutput;
+CliOutput* g_output = &g_standardOutput;
+
+void writeOut(const QString& text)
+{
+    std::lock_guard lock(g_outputMutex);
+    g_output->writeOut(text);
+}
+
+void writeErr(const QString& text)
+{
+    std::lock_guard lock(g_outputMutex);
+    g_output->writeErr(text);
+}
+
+} // namespace
+
+OutputScope::OutputScope(CliOutput& output)
+{
+    std::lock_guard lock(g_outputMutex);
+    m_previous = std::exchange(g_output, &output);
+}
+
+OutputScope::~OutputScope()
+{
+    std::lock_guard lock(g_outputMutex);
+    g_output = m_previous;
+}
+
 void out(const QString& text)
 {
-    std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+    writeOut(text + u'\n');
 }
 
 void note(const QString& text)
 {
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    writeErr(text + u'\n');
 }
 
 int fail(const QString& text, int code)
 {
-    std::fprintf(stderr, "vellumex-cli: %s\n", text.toUtf8().constData());
+    writeErr(u"vellumex-cli: "_s + text + u'\n');
     return code;
+}
+
+bool showsProgress()
+{
+    std::lock_guard lock(g_outputMutex);
+    return g_output->errIsTerminal();
+}
+
+void progress(const QString& text)
+{
+    writeErr(text);
 }
 
 qint32 idArgument(const QString& text)

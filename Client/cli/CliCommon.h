@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArchiveFolders.h"
+#include "CliOutput.h"
 #include "ClientSession.h"
 
 #include <QString>
@@ -14,10 +15,28 @@ class QCommandLineParser;
 // and the login, and the folders it may change.
 namespace Cli {
 
-// The command's result, on standard output.
+// Sends what the functions below write to output while it lives; run() holds one for the length
+// of a command.
+class OutputScope final
+{
+public:
+    explicit OutputScope(CliOutput& output);
+    ~OutputScope();
+    OutputScope(const OutputScope&) = delete;
+    OutputScope& operator=(const OutputScope&) = delete;
+
+private:
+    CliOutput* m_previous;
+};
+
+// The command's result, a line on standard output.
 void out(const QString& text);
 // A line for the user that is not the command's result.
 void note(const QString& text);
+// Whether a progress line can be shown (standard error is a terminal).
+bool showsProgress();
+// Text for a progress line, written as it is; only where showsProgress().
+void progress(const QString& text);
 // An error on standard error; returns the exit code.
 int fail(const QString& text, int code = 1);
 // Arguments that do not fit the command.

@@ -1,5 +1,6 @@
 #include "DocumentCommands.h"
 
+#include "CliCommand.h"
 #include "CliCommon.h"
 #include "ClientDataSet.h"
 #include "DocumentTransfer.h"
@@ -505,6 +506,65 @@ int relate(ClientSession& session, const QStringList& args, bool remove)
         return fail(oneLine(admin.ErrorMessage()));
     out(u"Document %1 is now related to document %2."_s.arg(docId).arg(otherId));
     return 0;
+}
+
+CommandGroup documentCommands()
+{
+    return {
+        u"Documents"_s,
+        {
+            {u"get"_s, u"get DOC_ID DEST"_s,
+             u"a copy into the folder DEST, not checked out\n"
+             u"(also: get DOC_ID FOLDER_ID DEST, checking out)"_s,
+             true,
+             [](const Invocation& c) {
+                 return get(c.session, c.args, c.options.isSet(u"preview"_s));
+             }},
+            {u"checkout"_s, u"checkout DOC_ID DEST"_s, u"check out and copy into the folder DEST"_s, true,
+             [](const Invocation& c) {
+                 return checkOut(c.session, c.args);
+             }},
+            {u"checkin"_s, u"checkin DOC_ID FILE [--remark TEXT]"_s,
+             u"(also: checkin DOC_ID FOLDER_ID FILE)"_s, true,
+             [](const Invocation& c) {
+                 return checkIn(c.session, c.args, c.options.value(u"remark"_s));
+             }},
+            {u"undo"_s, u"undo DOC_ID"_s, u"undo the check-out"_s, true,
+             [](const Invocation& c) {
+                 return undoCheckOut(c.session, c.args);
+             }},
+            {u"mv"_s, u"mv DOC_ID --to FOLDER_ID"_s, u"(a folder: mv --folder ID --to PARENT_ID)"_s, true,
+             [](const Invocation& c) {
+                 return move(c.session, c.args, c.options);
+             }},
+            {u"lock"_s, u"lock DOC_ID"_s, u"(a folder: lock --folder ID)"_s, true,
+             [](const Invocation& c) {
+                 return setLock(c.session, c.args, c.options, true);
+             }},
+            {u"unlock"_s, u"unlock DOC_ID"_s, u"(a folder: unlock --folder ID)"_s, true,
+             [](const Invocation& c) {
+                 return setLock(c.session, c.args, c.options, false);
+             }},
+            {u"rm"_s, u"rm DOC_ID"_s, QString(), true,
+             [](const Invocation& c) {
+                 return removeDocument(c.session, c.args);
+             }},
+            {u"history"_s, u"history DOC_ID"_s, u"the stored versions"_s, true,
+             [](const Invocation& c) {
+                 return history(c.session, c.args);
+             }},
+            {u"props"_s,
+             u"props DOC_ID [--remark TEXT] [--keywords \"a;b\"] [--class ID] [--field NAME=VALUE]..."_s,
+             QString(), true,
+             [](const Invocation& c) {
+                 return properties(c.session, c.args, c.options);
+             }},
+            {u"relate"_s, u"relate DOC_ID [OTHER_ID [--remove]]"_s, u"list, add or remove relations"_s, true,
+             [](const Invocation& c) {
+                 return relate(c.session, c.args, c.options.isSet(u"remove"_s));
+             }},
+        },
+        {}};
 }
 
 } // namespace Cli

@@ -1,5 +1,6 @@
 #include "FolderCommands.h"
 
+#include "CliCommand.h"
 #include "CliCommon.h"
 #include "ClientDataSet.h"
 #include "DocumentTransfer.h"
@@ -11,10 +12,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <map>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,21 +26,20 @@ namespace {
 int addFiles(ClientSession& session, qint32 folder, const QStringList& files)
 {
     DocumentTransfer transfer(session);
-    const bool tty = isatty(fileno(stderr));
+    const bool tty = showsProgress();
     qint64 refused = 0;
     QElapsedTimer clock;
     clock.start();
     for (qsizetype i = 0; i < files.size(); ++i) {
         qint64 sent = 0;
-        const auto progress = [&](qint64 bytes) {
+        const auto showSent = [&](qint64 bytes) {
             sent += bytes;
-            std::fprintf(stderr, "\r[%lld/%lld] %lld KB", static_cast<long long>(i + 1),
-                         static_cast<long long>(files.size()), static_cast<long long>(sent / 1024));
+            progress(u"\r[%1/%2] %3 KB"_s.arg(i + 1).arg(files.size()).arg(sent / 1024));
         };
         const DocumentTransfer::Added added =
-            transfer.addFile(folder, files.at(i), tty ? DocumentTransfer::Progress(progress) : nullptr);
+            transfer.addFile(folder, files.at(i), tty ? DocumentTransfer::Progress(showSent) : nullptr);
         if (tty)
-            std::fprintf(stderr, "\r\033[K");
+            progress(u"\r\033[K"_s);
         if (added.docId > 0) {
             out(u"%1\t%2"_s.arg(added.docId).arg(files.at(i)));
         } else {
@@ -50,9 +48,10 @@ int addFiles(ClientSession& session, qint32 folder, const QStringList& files)
         }
     }
     const double seconds = std::max(clock.nsecsElapsed() / 1e9, 1e-9);
-    std::fprintf(stderr, "%lld added, %lld not added in %.2f s (%.0f documents/s)\n",
-                 static_cast<long long>(files.size() - refused), static_cast<long long>(refused), seconds,
-                 double(files.size() - refused) / seconds);
+    note(u"%1 added, %2 not added in %3 s (%4 documents/s)"_s.arg(files.size() - refused)
+             .arg(refused)
+             .arg(seconds, 0, 'f', 2)
+             .arg(double(files.size() - refused) / seconds, 0, 'f', 0));
     return refused == 0 ? 0 : 1;
 }
 
@@ -178,12 +177,12 @@ int importTree(ClientSession& session, const QStringList& args, const QCommandLi
         return fail(error);
     // On a terminal one line, rewritten as the import goes, shows how far it is; each document
     // added is printed with its file.
-    const bool tty = isatty(fileno(stderr));
+    const bool tty = showsProgress();
     const auto clearProgress = [tty] {
         if (tty)
-            std::fprintf(stderr, "\r\033[K");
+            progress(u"\r\033[K"_s);
     };
-    const auto progress = [&](const FolderImport::Progress& at) {
+    const auto onProgress = [&](const FolderImport::Progress& at) {
         if (at.docId > 0) {
             clearProgress();
             out(u"%1\t%2"_s.arg(at.docId).arg(at.path));
@@ -192,12 +191,12 @@ int importTree(ClientSession& session, const QStringList& args, const QCommandLi
         if (!tty)
             return;
         const double seconds = std::max(at.seconds, 1e-9);
-        std::fprintf(stderr, "\r[%lld/%lld] %.1f documents/s, %.1f MB/s\033[K",
-                     static_cast<long long>(at.done), static_cast<long long>(at.total),
-                     double(at.done) / seconds, double(at.bytes) / 1e6 / seconds);
-        std::fflush(stderr);
+        progress(u"\r[%1/%2] %3 documents/s, %4 MB/s\033[K"_s.arg(at.done)
+                     .arg(at.total)
+                     .arg(double(at.done) / seconds, 0, 'f', 1)
+                     .arg(double(at.bytes) / 1e6 / seconds, 0, 'f', 1));
     };
-    FolderImport import(session, connectionSettings(p), credentials, jobs, progress);
+    FolderImport import(session, connectionSettings(p), credentials, jobs, onProgress);
     const FolderImport::Summary summary = import.run(folder->id, args.at(1));
     clearProgress();
     if (!summary.sessionError.isEmpty())
@@ -207,14 +206,49 @@ int importTree(ClientSession& session, const QStringList& args, const QCommandLi
     for (const FolderImport::Failure& f : summary.failed)
         note(u"failed %1: %2"_s.arg(f.path, f.reason));
     const double seconds = std::max(summary.seconds, 1e-9);
-    std::fprintf(stderr,
-                 "%lld added, %lld skipped as duplicate, %lld failed; %lld folder(s) made; %.2f s "
-                 "(%.1f documents/s)\n",
-                 static_cast<long long>(summary.added.size()),
-                 static_cast<long long>(summary.duplicates.size()),
-                 static_cast<long long>(summary.failed.size()), static_cast<long long>(summary.foldersMade),
-                 seconds, double(summary.added.size()) / seconds);
+    note(u"%1 added, %2 skipped as duplicate, %3 failed; %4 folder(s) made; %5 s (%6 documents/s)"_s
+             .arg(summary.added.size())
+             .arg(summary.duplicates.size())
+             .arg(summary.failed.size())
+             .arg(summary.foldersMade)
+             .arg(seconds, 0, 'f', 2)
+             .arg(double(summary.added.size()) / seconds, 0, 'f', 1));
     return summary.failed.empty() ? 0 : 1;
+}
+
+CommandGroup folderCommands()
+{
+    return {u"Folders"_s,
+            {
+                {u"folders"_s, u"folders"_s, u"the folder tree with ids"_s, true,
+                 [](const Invocation& c) {
+                     return folders(c.session);
+                 }},
+                {u"ls"_s, u"ls FOLDER_ID"_s, u"the documents of a folder"_s, true,
+                 [](const Invocation& c) {
+                     return list(c.session, c.args.value(1));
+                 }},
+                {u"mkdir"_s, u"mkdir PARENT_ID NAME"_s, u"prints the new folder's id"_s, true,
+                 [](const Invocation& c) {
+                     return makeFolder(c.session, c.args);
+                 }},
+                {u"rmdir"_s, u"rmdir FOLDER_ID"_s, u"an empty folder without sub-folders"_s, true,
+                 [](const Invocation& c) {
+                     return removeFolder(c.session, c.args);
+                 }},
+                {u"add"_s, u"add FILE... --folder ID"_s, u"(also: add FOLDER_ID FILE...)"_s, true,
+                 [](const Invocation& c) {
+                     return add(c.session, c.args, c.options);
+                 }},
+                {u"import"_s, u"import DIRECTORY --folder ID [--jobs N]"_s,
+                 u"the whole tree; sub-directories become folders\n"
+                 u"(also: import FOLDER_ID DIRECTORY, its files only)"_s,
+                 true,
+                 [](const Invocation& c) {
+                     return importTree(c.session, c.args, c.options, c.credentials);
+                 }},
+            },
+            {}};
 }
 
 } // namespace Cli

@@ -1,13 +1,11 @@
 #include "LocalCommands.h"
 
+#include "CliCommand.h"
 #include "CliCommon.h"
 #include "Helpers.h"
 #include "TDGCompressor.h"
 
 #include <QFileInfo>
-
-#include <cstdio>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,7 +16,7 @@ namespace {
 void printProgress(qint64 done, qint64 total)
 {
     if (total > 0)
-        std::fprintf(stderr, "\r%3d%%", int(done * 100 / total));
+        progress(u"\r%1%"_s.arg(int(done * 100 / total), 3));
 }
 
 } // namespace
@@ -30,7 +28,7 @@ int runContainer(bool pack, const QString& source, const QString& dest)
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(dest).canonicalFilePath())
         return fail(u"Source and destination must be different files."_s);
     TDGCompressor compressor;
-    const bool tty = isatty(fileno(stderr));
+    const bool tty = showsProgress();
     if (tty)
         compressor.OnProgress = printProgress;
     try {
@@ -40,11 +38,11 @@ int runContainer(bool pack, const QString& source, const QString& dest)
             compressor.DecompressFile(source, dest);
     } catch (const ContainerError& e) {
         if (tty)
-            std::fprintf(stderr, "\r");
+            progress(u"\r"_s);
         return fail(QString::fromUtf8(e.what()));
     }
     if (tty)
-        std::fprintf(stderr, "\r");
+        progress(u"\r"_s);
     out(u"%1: %2 bytes -> %3 bytes"_s.arg(dest).arg(compressor.InStreamSize).arg(compressor.OutStreamSize));
     return 0;
 }
@@ -55,8 +53,31 @@ int runCrc32(const QString& file)
     const auto crc = FileCRC32(file, &error);
     if (!crc)
         return fail(u"Cannot read '%1': %2"_s.arg(file, error));
-    std::printf("%08x %d\n", *crc, static_cast<qint32>(*crc));
+    out(u"%1 %2"_s.arg(uint(*crc), 8, 16, QChar(u'0')).arg(static_cast<qint32>(*crc)));
     return 0;
+}
+
+CommandGroup localCommands()
+{
+    const auto container = [](bool pack) {
+        return [pack](const Invocation& c) {
+            if (c.args.size() != 3)
+                return usage(u"%1 needs SOURCE and DEST."_s.arg(c.args.at(0)));
+            return runContainer(pack, c.args.at(1), c.args.at(2));
+        };
+    };
+    return {u"Local commands"_s,
+            {
+                {u"pack"_s, u"pack SOURCE DEST"_s, u"the stored-file container"_s, false, container(true)},
+                {u"unpack"_s, u"unpack SOURCE DEST"_s, u"back from the container"_s, false, container(false)},
+                {u"crc32"_s, u"crc32 FILE"_s, u"the checksum the archive compares"_s, false,
+                 [](const Invocation& c) {
+                     if (c.args.size() != 2)
+                         return usage(u"crc32 needs FILE."_s);
+                     return runCrc32(c.args.at(1));
+                 }},
+            },
+            {}};
 }
 
 } // namespace Cli

@@ -2,6 +2,7 @@
 
 #include "BarcodeLabel.h"
 #include "BiLang.h"
+#include "CliCommand.h"
 #include "CliCommon.h"
 #include "ClientDataSet.h"
 #include "FolderDetails.h"
@@ -43,11 +44,6 @@ int writePdf(const PreparedReport& prepared, const QString& pdf, const QString& 
 }
 
 } // namespace
-
-bool isReportCommand(const QString& command)
-{
-    return command == u"label"_s || command == u"report"_s;
-}
 
 int printLabels(ClientSession& session, const QCommandLineParser& p)
 {
@@ -159,6 +155,36 @@ int printReport(ClientSession& session, const QStringList& args, const QCommandL
     } catch (const ReportError& e) {
         return fail(e.text());
     }
+}
+
+CommandGroup reportCommands()
+{
+    return {
+        u"Printing (to PDF, with the definitions of the program's Reports folder)"_s,
+        {
+            {u"label"_s,
+             u"label --serial N [--count K] [--title T] [--date D] [--attachments A] [--logo FILE] --pdf OUT"_s,
+             u"K labels from serial N, one a page; the stored\n"
+             u"serial advances to N+K-1 (a lower N is refused)"_s,
+             true, [](const Invocation& c) { return printLabels(c.session, c.options); }, true},
+            {u"report"_s, u"report folder ID [--subfolders] [--lang ar|en] --pdf OUT"_s,
+             u"also: report history DOC_ID [--lang ar|en] --pdf OUT\n"
+             u"and: report log USER_ID [--from D] [--to D] [--lang ar|en] --pdf OUT\n"
+             u"(dates as yyyy-mm-dd)"_s,
+             true, [](const Invocation& c) { return printReport(c.session, c.args, c.options); }, true},
+        },
+        {
+            {u"pdf"_s, u"label, report: the PDF file to write."_s, u"file"_s},
+            {u"serial"_s, u"label: the first serial."_s, u"n"_s},
+            {u"count"_s, u"label: how many labels (default 1)."_s, u"k"_s},
+            {u"title"_s, u"label: the title (default: the last one used)."_s, u"text"_s},
+            {u"date"_s, u"label: the date (default today)."_s, u"yyyy-mm-dd"_s},
+            {u"attachments"_s, u"label: the attachments note."_s, u"text"_s},
+            {u"logo"_s, u"label: the logo picture (default: the stored one)."_s, u"file"_s},
+            {u"subfolders"_s, u"report folder: with every subfolder."_s},
+            {u"lang"_s, u"report: ar or en (default en)."_s, u"lang"_s},
+            {u"from"_s, u"report log: the first day."_s, u"yyyy-mm-dd"_s},
+        }};
 }
 
 } // namespace Cli

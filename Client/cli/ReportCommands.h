@@ -10,9 +10,6 @@ class QCommandLineParser;
 // reports, each written to a PDF file through the same definitions as the desktop client.
 namespace Cli {
 
-// True for the commands of this group; they need a GUI application (offscreen without a display).
-bool isReportCommand(const QString& command);
-
 // label --serial N [--count K] [--title T] [--date D] [--attachments A] [--logo FILE] --pdf OUT
 int printLabels(ClientSession& session, const QCommandLineParser& p);
 // report folder ID [--subfolders] | history DOC | log USER [--from D --to D]; [--lang ar|en] --pdf OUT

@@ -1,5 +1,6 @@
 #include "SessionCommands.h"
 
+#include "CliCommand.h"
 #include "CliCommon.h"
 #include "ClientDataSet.h"
 #include "DocSearchText.h"
@@ -127,6 +128,37 @@ int call(ClientSession& session, const QStringList& args)
             out(method->args[i].name + u": "_s + shown(values.at(int(i)), method->args[i].type));
     }
     return 0;
+}
+
+CommandGroup sessionCommands()
+{
+    return {u"Remote commands"_s,
+            {
+                {u"version"_s, u"version"_s, u"the server's version (no login)"_s, false,
+                 [](const Invocation& c) {
+                     return version(c.session, c.options);
+                 }},
+                {u"login"_s, u"login"_s, u"check the user name and password"_s, true,
+                 [](const Invocation& c) {
+                     out(u"Logged in as "_s + c.session.currentUser().User_name);
+                     return 0;
+                 }},
+                {u"whoami"_s, u"whoami"_s, u"the user and the user's rights"_s, true,
+                 [](const Invocation& c) {
+                     return whoami(c.session);
+                 }},
+                {u"search"_s,
+                 u"search [--keywords W] [--name N] [--folder ID] [--class ID] [--status archived|out]"_s,
+                 QString(), true,
+                 [](const Invocation& c) {
+                     return search(c.session, c.options);
+                 }},
+                {u"call"_s, u"call METHOD [ARG...]"_s, u"any remote method by name"_s, true,
+                 [](const Invocation& c) {
+                     return call(c.session, c.args.mid(1));
+                 }},
+            },
+            {}};
 }
 
 } // namespace Cli
