@@ -19,7 +19,7 @@ struct LoginThrottlePolicy
     // Password checks that may run at once (each Argon2id check takes 64 MiB); 0 means one per core.
     int concurrentChecks = 0;
     // How long an attempt waits for its turn before it is answered that the server is busy.
-    std::chrono::milliseconds turnWait{30'000};
+    std::chrono::milliseconds turnWait{120'000};
 };
 
 // Slows down password guessing. Failures are counted per user name (in the archive's folded
