@@ -61,6 +61,247 @@ QByteArray nameKey(const QString& storedName)
 
 constexpr int kDocumentsPerPage = 500;
 
+// One run of the check, step by step: the folders' directories, the version rows a page of
+// documents at a time, then the files no row names.
+class IntegrityWalk final
+{
+public:
+    IntegrityWalk(Tx11AdoConnection& connection, const IntegrityOptions& options,
+                  const std::function<void(const IntegrityFinding&)>& report)
+        : m_connection(connection), m_options(options), m_report(report)
+    {}
+
+    IntegritySummary run()
+    {
+        readFolders();
+        checkVersionRows();
+        checkStrays();
+        return m_summary;
+    }
+
+private:
+    // Counts a finding and hands it on.
+    void found(const IntegrityFinding& f)
+    {
+        switch (f.kind) {
+        case IntegrityFinding::Kind::MissingFile:
+            ++m_summary.missing;
+            break;
+        case IntegrityFinding::Kind::DamagedFile:
+            ++m_summary.damaged;
+            break;
+        case IntegrityFinding::Kind::StrayFile:
+            ++m_summary.stray;
+            m_summary.removed += f.removed ? 1 : 0;
+            break;
+        }
+        if (m_report)
+            m_report(f);
+    }
+
+    // Where each folder's files lie, and why a folder has no usable directory.
+    void readFolders()
+    {
+        const QString storagePath = m_connection.ReadSetting(SettingStoragePath, u"False"_s).toString();
+        m_root = DocumentStorage::folderDirectory(storagePath, QString());
+        m_journal = DocumentStorage::journalDirectory(storagePath);
+        for (const QVariantList& row : m_connection.query(u"SELECT Folder_id, Map FROM Folders"_s).rows) {
+            try {
+                m_folderDirectories.insert(row.value(0).toInt(), DocumentStorage::folderDirectory(
+                                                                     storagePath, row.value(1).toString()));
+            } catch (const StorageError& e) {
+                m_badFolders.insert(row.value(0).toInt(), QString::fromUtf8(e.what()));
+            }
+        }
+    }
+
+    // Documents a page at a time, each with all its versions, so memory stays small.
+    void checkVersionRows()
+    {
+        for (qint64 after = std::numeric_limits<qint32>::min();;) {
+            const DbResult ids = m_connection.query(
+                u"SELECT DISTINCT Doc_id FROM Doc_Ver WHERE Doc_id > ? ORDER BY Doc_id LIMIT %1"_s.arg(
+                    kDocumentsPerPage),
+                {after});
+            if (ids.rows.empty())
+                break;
+            const qint64 last = ids.rows.back().value(0).toLongLong();
+            const DbResult page =
+                m_connection.query(u"SELECT Doc_id, Doc_ver, Folder_ID, Doc_map, Doc_size, Doc_CRC "
+                                   u"FROM Doc_Ver WHERE Doc_id > ? AND Doc_id <= ? "
+                                   u"ORDER BY Doc_id, Doc_ver"_s,
+                                   {after, last});
+            after = last;
+            std::vector<VersionRow> rows;
+            rows.reserve(page.rows.size());
+            for (const QVariantList& r : page.rows)
+                rows.push_back({r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt(),
+                                r.value(3).toString(), r.value(4).toInt(), r.value(5).toInt()});
+            m_summary.versionRows += qint64(rows.size());
+            for (size_t begin = 0; begin < rows.size();) {
+                size_t end = begin;
+                while (end < rows.size() && rows[end].docId == rows[begin].docId)
+                    ++end;
+                checkDocument(rows, begin, end);
+                begin = end;
+            }
+        }
+    }
+
+    // The versions of one document, rows[begin, end): each stored file once, and every row that
+    // names no stored file.
+    void checkDocument(const std::vector<VersionRow>& rows, size_t begin, size_t end)
+    {
+        std::map<QString, std::vector<const VersionRow*>> byFile;
+        for (size_t i = begin; i < end; ++i) {
+            const VersionRow& row = rows[i];
+            if (DocumentStorage::isStoredFileName(row.fileName)) {
+                byFile[row.fileName].push_back(&row);
+                m_named.insert(nameKey(row.fileName));
+                continue;
+            }
+            IntegrityFinding f;
+            f.docId = row.docId;
+            f.version = row.version;
+            f.folderId = row.folderId;
+            f.detail = row.fileName.isEmpty()
+                           ? u"the row names no file"_s
+                           : u"the row names \"%1\", which is no stored file name"_s.arg(row.fileName);
+            found(f);
+        }
+        for (const auto& [name, versions] : byFile)
+            checkFile(versions);
+    }
+
+    // Rows naming one file are one version and its move copies; the file lies where the latest of
+    // them says (a move takes the file along).
+    void checkFile(const std::vector<const VersionRow*>& rows)
+    {
+        const VersionRow& latest = *rows.back();
+        IntegrityFinding f;
+        f.docId = latest.docId;
+        f.version = latest.version;
+        f.folderId = latest.folderId;
+        if (!m_folderDirectories.contains(latest.folderId)) {
+            f.detail = m_badFolders.value(latest.folderId, u"its folder does not exist"_s);
+            found(f);
+            return;
+        }
+        f.path = m_folderDirectories.value(latest.folderId) + u'/' + latest.fileName;
+        if (!QFileInfo(f.path).isFile()) {
+            f.detail = whereInstead(rows, latest);
+            found(f);
+            return;
+        }
+        checkContents(latest, f);
+    }
+
+    // Why a file is not where its latest row says: another of its rows' folders may hold it.
+    QString whereInstead(const std::vector<const VersionRow*>& rows, const VersionRow& latest) const
+    {
+        for (const VersionRow* other : rows) {
+            const QString elsewhere = m_folderDirectories.value(other->folderId) + u'/' + latest.fileName;
+            if (other->folderId != latest.folderId && m_folderDirectories.contains(other->folderId) &&
+                QFileInfo(elsewhere).isFile()) {
+                return u"the file lies in folder %1 instead: %2"_s.arg(other->folderId)
+                    .arg(QDir::toNativeSeparators(elsewhere));
+            }
+        }
+        return u"no such file"_s;
+    }
+
+    // Expands the container at f.path into a counting sink and compares it with the row.
+    void checkContents(const VersionRow& latest, IntegrityFinding f)
+    {
+        QFile container(f.path);
+        CrcSink sink;
+        try {
+            if (!container.open(QIODevice::ReadOnly))
+                throw ContainerError(container.errorString().toStdString());
+            TDGCompressor expander;
+            expander.DecompressStream(container, sink);
+        } catch (const ContainerError& e) {
+            f.kind = IntegrityFinding::Kind::DamagedFile;
+            f.detail = QString::fromUtf8(e.what());
+            found(f);
+            return;
+        }
+        ++m_summary.filesExpanded;
+        m_summary.bytesExpanded += sink.length();
+        // The row holds the client's 32-bit size and checksum.
+        QStringList differences;
+        if (quint32(sink.length()) != quint32(latest.size))
+            differences.append(u"expands to %1 bytes, the row says %2"_s.arg(sink.length()).arg(latest.size));
+        if (sink.crc() != quint32(latest.crc))
+            differences.append(u"its CRC-32 is %1, the row says %2"_s.arg(sink.crc(), 8, 16, QChar(u'0'))
+                                   .arg(quint32(latest.crc), 8, 16, QChar(u'0')));
+        if (!differences.isEmpty()) {
+            f.kind = IntegrityFinding::Kind::DamagedFile;
+            f.detail = differences.join(u"; "_s);
+            found(f);
+        }
+    }
+
+    // Files in the storage path itself (the root folder's) and one level below (every folder's)
+    // that no row names.
+    void checkStrays()
+    {
+        QStringList directories{m_root};
+        for (const QFileInfo& sub :
+             QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+            // The journal of uploads in flight holds no document files; start-up clears it.
+            if (sub.absoluteFilePath() != m_journal)
+                directories.append(sub.absoluteFilePath());
+        }
+        for (const QString& directory : directories) {
+            const QFileInfoList files =
+                QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+            for (const QFileInfo& file : files) {
+                const QString name = file.fileName();
+                if (!DocumentStorage::isStoredFileName(name) || !m_named.contains(nameKey(name)))
+                    found(strayFinding(file));
+            }
+        }
+    }
+
+    // A stray file, removed when asked to and when it is safe to.
+    IntegrityFinding strayFinding(const QFileInfo& file) const
+    {
+        const QString name = file.fileName();
+        IntegrityFinding f;
+        f.kind = IntegrityFinding::Kind::StrayFile;
+        f.path = file.absoluteFilePath();
+        if (DocumentStorage::isPartialFileName(name))
+            f.detail = u"an upload that did not finish"_s;
+        if (!m_options.removeStrays)
+            return f;
+        const QDateTime youngest =
+            QDateTime::currentDateTimeUtc().addSecs(-m_options.strayMinimumAge.count());
+        QString error;
+        if (!DocumentStorage::isStoredFileName(name) && !DocumentStorage::isPartialFileName(name))
+            f.detail = u"left alone: not a name the archive makes"_s;
+        else if (file.lastModified().toUTC() > youngest)
+            f.detail = u"left alone: written less than %1 s ago"_s.arg(m_options.strayMinimumAge.count());
+        else if (!DocumentStorage::removeFile(f.path, &error))
+            f.detail = error;
+        else
+            f.removed = true;
+        if (f.removed)
+            f.detail = u"removed"_s;
+        return f;
+    }
+
+    Tx11AdoConnection& m_connection;
+    const IntegrityOptions& m_options;
+    const std::function<void(const IntegrityFinding&)>& m_report;
+    IntegritySummary m_summary;
+    QString m_root;
+    QString m_journal;
+    QHash<qint32, QString> m_folderDirectories;
+    QHash<qint32, QString> m_badFolders; // folder -> why it has no usable sub-folder
+    QSet<QByteArray> m_named;            // every stored file a row names
+};
+
 } // namespace
 
 QString IntegrityFinding::describe() const
@@ -89,179 +330,5 @@ QString IntegrityFinding::describe() const
 IntegritySummary IntegrityCheck::run(const IntegrityOptions& options,
                                      const std::function<void(const IntegrityFinding&)>& report)
 {
-    IntegritySummary summary;
-    const auto found = [&](const IntegrityFinding& f) {
-        switch (f.kind) {
-        case IntegrityFinding::Kind::MissingFile:
-            ++summary.missing;
-            break;
-        case IntegrityFinding::Kind::DamagedFile:
-            ++summary.damaged;
-            break;
-        case IntegrityFinding::Kind::StrayFile:
-            ++summary.stray;
-            summary.removed += f.removed ? 1 : 0;
-            break;
-        }
-        if (report)
-            report(f);
-    };
-
-    const QString storagePath = m_connection.ReadSetting(SettingStoragePath, u"False"_s).toString();
-    const QString root = DocumentStorage::folderDirectory(storagePath, QString());
-    QHash<qint32, QString> folderDirectories;
-    QHash<qint32, QString> badFolders; // folder -> why it has no usable sub-folder
-    for (const QVariantList& row : m_connection.query(u"SELECT Folder_id, Map FROM Folders"_s).rows) {
-        try {
-            folderDirectories.insert(row.value(0).toInt(),
-                                     DocumentStorage::folderDirectory(storagePath, row.value(1).toString()));
-        } catch (const StorageError& e) {
-            badFolders.insert(row.value(0).toInt(), QString::fromUtf8(e.what()));
-        }
-    }
-
-    QSet<QByteArray> named;
-    const auto checkFile = [&](const std::vector<const VersionRow*>& rows) {
-        // Rows naming one file are one version and its move copies; the file lies where the
-        // latest of them says (a move takes the file along).
-        const VersionRow& latest = *rows.back();
-        IntegrityFinding f;
-        f.docId = latest.docId;
-        f.version = latest.version;
-        f.folderId = latest.folderId;
-        if (!folderDirectories.contains(latest.folderId)) {
-            f.detail = badFolders.value(latest.folderId, u"its folder does not exist"_s);
-            found(f);
-            return;
-        }
-        f.path = folderDirectories.value(latest.folderId) + u'/' + latest.fileName;
-        if (!QFileInfo(f.path).isFile()) {
-            f.detail = u"no such file"_s;
-            for (const VersionRow* other : rows) {
-                const QString elsewhere = folderDirectories.value(other->folderId) + u'/' + latest.fileName;
-                if (other->folderId != latest.folderId && folderDirectories.contains(other->folderId) &&
-                    QFileInfo(elsewhere).isFile()) {
-                    f.detail = u"the file lies in folder %1 instead: %2"_s.arg(other->folderId)
-                                   .arg(QDir::toNativeSeparators(elsewhere));
-                    break;
-                }
-            }
-            found(f);
-            return;
-        }
-        QFile container(f.path);
-        CrcSink sink;
-        try {
-            if (!container.open(QIODevice::ReadOnly))
-                throw ContainerError(container.errorString().toStdString());
-            TDGCompressor expander;
-            expander.DecompressStream(container, sink);
-        } catch (const ContainerError& e) {
-            f.kind = IntegrityFinding::Kind::DamagedFile;
-            f.detail = QString::fromUtf8(e.what());
-            found(f);
-            return;
-        }
-        ++summary.filesExpanded;
-        summary.bytesExpanded += sink.length();
-        // The row holds the client's 32-bit size and checksum.
-        QStringList differences;
-        if (quint32(sink.length()) != quint32(latest.size))
-            differences.append(u"expands to %1 bytes, the row says %2"_s.arg(sink.length()).arg(latest.size));
-        if (sink.crc() != quint32(latest.crc))
-            differences.append(u"its CRC-32 is %1, the row says %2"_s.arg(sink.crc(), 8, 16, QChar(u'0'))
-                                   .arg(quint32(latest.crc), 8, 16, QChar(u'0')));
-        if (!differences.isEmpty()) {
-            f.kind = IntegrityFinding::Kind::DamagedFile;
-            f.detail = differences.join(u"; "_s);
-            found(f);
-        }
-    };
-
-    // Documents a page at a time, each with all its versions, so memory stays small.
-    for (qint64 after = std::numeric_limits<qint32>::min();;) {
-        const DbResult ids = m_connection.query(
-            u"SELECT DISTINCT Doc_id FROM Doc_Ver WHERE Doc_id > ? ORDER BY Doc_id LIMIT %1"_s.arg(
-                kDocumentsPerPage),
-            {after});
-        if (ids.rows.empty())
-            break;
-        const qint64 last = ids.rows.back().value(0).toLongLong();
-        const DbResult page =
-            m_connection.query(u"SELECT Doc_id, Doc_ver, Folder_ID, Doc_map, Doc_size, Doc_CRC "
-                               u"FROM Doc_Ver WHERE Doc_id > ? AND Doc_id <= ? "
-                               u"ORDER BY Doc_id, Doc_ver"_s,
-                               {after, last});
-        after = last;
-        std::vector<VersionRow> rows;
-        rows.reserve(page.rows.size());
-        for (const QVariantList& r : page.rows)
-            rows.push_back({r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt(), r.value(3).toString(),
-                            r.value(4).toInt(), r.value(5).toInt()});
-        summary.versionRows += qint64(rows.size());
-        for (size_t begin = 0; begin < rows.size();) {
-            size_t end = begin;
-            std::map<QString, std::vector<const VersionRow*>> byFile;
-            for (; end < rows.size() && rows[end].docId == rows[begin].docId; ++end) {
-                const VersionRow& row = rows[end];
-                if (DocumentStorage::isStoredFileName(row.fileName)) {
-                    byFile[row.fileName].push_back(&row);
-                    named.insert(nameKey(row.fileName));
-                    continue;
-                }
-                IntegrityFinding f;
-                f.docId = row.docId;
-                f.version = row.version;
-                f.folderId = row.folderId;
-                f.detail = row.fileName.isEmpty()
-                               ? u"the row names no file"_s
-                               : u"the row names \"%1\", which is no stored file name"_s.arg(row.fileName);
-                found(f);
-            }
-            for (const auto& [name, versions] : byFile)
-                checkFile(versions);
-            begin = end;
-        }
-    }
-
-    // Files in the storage path itself (the root folder's) and one level below (every folder's).
-    const QDateTime youngest = QDateTime::currentDateTimeUtc().addSecs(-options.strayMinimumAge.count());
-    // The journal of uploads in flight holds no document files; start-up clears it.
-    const QString journal = DocumentStorage::journalDirectory(storagePath);
-    QStringList directories{root};
-    for (const QFileInfo& sub :
-         QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
-        if (sub.absoluteFilePath() != journal)
-            directories.append(sub.absoluteFilePath());
-    }
-    for (const QString& directory : directories) {
-        const QFileInfoList files =
-            QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        for (const QFileInfo& file : files) {
-            const QString name = file.fileName();
-            if (DocumentStorage::isStoredFileName(name) && named.contains(nameKey(name)))
-                continue;
-            IntegrityFinding f;
-            f.kind = IntegrityFinding::Kind::StrayFile;
-            f.path = file.absoluteFilePath();
-            if (DocumentStorage::isPartialFileName(name))
-                f.detail = u"an upload that did not finish"_s;
-            if (options.removeStrays) {
-                QString error;
-                if (!DocumentStorage::isStoredFileName(name) && !DocumentStorage::isPartialFileName(name))
-                    f.detail = u"left alone: not a name the archive makes"_s;
-                else if (file.lastModified().toUTC() > youngest)
-                    f.detail =
-                        u"left alone: written less than %1 s ago"_s.arg(options.strayMinimumAge.count());
-                else if (!DocumentStorage::removeFile(f.path, &error))
-                    f.detail = error;
-                else
-                    f.removed = true;
-                if (f.removed)
-                    f.detail = u"removed"_s;
-            }
-            found(f);
-        }
-    }
-    return summary;
+    return IntegrityWalk(m_connection, options, report).run();
 }

@@ -70,20 +70,9 @@ DailyBackupReport DailyBackup::run()
     DailyBackupReport report;
     if (!m_archive)
         return report;
-    auto failed = [&](const QString& why) {
-        report.outcome = DailyBackupReport::Outcome::Failed;
-        report.error = why;
-        return report;
-    };
-    auto cancelled = [&](const QString& why) {
-        report.outcome = DailyBackupReport::Outcome::Cancelled;
-        report.error = why;
-        return report;
-    };
-
     Tx11AdoConnection connection(*m_archive);
     if (!connection.Open())
-        return failed(connection.ErrorMessage());
+        return ended(report, DailyBackupReport::Outcome::Failed, connection.ErrorMessage());
     const TSetupDataRec setup = LoadSetupData(connection, m_programFolder);
     report.lastBackupDate = setup.BackupLastDate;
     if (!setup.DoBackup) {
@@ -93,13 +82,11 @@ DailyBackupReport DailyBackup::run()
 
     const QString folder = setup.BackupPath;
     report.backupFolder = folder;
-    if (folder.trimmed().isEmpty())
-        return failed(u"No backup folder is set (BackupPath)."_s);
-    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
-        return failed(u"Cannot create the backup folder "_s + folder + u'.');
+    if (const QString problem = prepareFolder(folder); !problem.isEmpty())
+        return ended(report, DailyBackupReport::Outcome::Failed, problem);
     FileLock folderLock(QDir(folder).filePath(QString::fromUtf16(kFolderLockName)));
     if (!folderLock.lock())
-        return failed(folderLock.error());
+        return ended(report, DailyBackupReport::Outcome::Failed, folderLock.error());
 
     // Read again under the lock: a run that held it may just have taken today's backup.
     int last = connection.ReadSetting(SettingBackupLastDate, 0).toInt();
@@ -110,60 +97,101 @@ DailyBackupReport DailyBackup::run()
         return report;
     }
 
-    auto progress = [this](int step) {
-        if (m_progress)
-            m_progress(step);
-    };
-    progress(1);
+    tell(1);
+    if (!backUpDatabase(folder, last, report))
+        return report;
+    tell(2);
+    if (!zipStorage(setup.Storage_path, folder, today, report))
+        return report;
+    tell(3);
+    try {
+        connection.SaveSetting(SettingBackupLastDate, u"BackupLastDate"_s, last);
+    } catch (const DbError& e) {
+        return ended(report, DailyBackupReport::Outcome::Failed,
+                     u"BackupLastDate could not be saved: "_s + e.message());
+    }
+    report.lastBackupDate = last;
+    removeOldBackups(folder, setup.BackupCount, report);
+    tell(kProgressSteps);
+    report.outcome = DailyBackupReport::Outcome::Done;
+    return report;
+}
+
+DailyBackupReport& DailyBackup::ended(DailyBackupReport& report, DailyBackupReport::Outcome outcome,
+                                      const QString& why)
+{
+    report.outcome = outcome;
+    report.error = why;
+    return report;
+}
+
+QString DailyBackup::prepareFolder(const QString& folder)
+{
+    if (folder.trimmed().isEmpty())
+        return u"No backup folder is set (BackupPath)."_s;
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+        return u"Cannot create the backup folder "_s + folder + u'.';
+    return {};
+}
+
+void DailyBackup::tell(int step) const
+{
+    if (m_progress)
+        m_progress(step);
+}
+
+bool DailyBackup::backUpDatabase(const QString& folder, int& last, DailyBackupReport& report) const
+{
     BackUpRestoreSQLServer backup(*m_archive);
     if (m_clock)
         backup.setClock(m_clock);
     if (m_confirm)
         backup.setConfirm(m_confirm);
     backup.setCancelCheck(m_cancelled);
-    if (!backup.BackUpSQLDataBase(folder, last))
-        return backup.wasCancelled() ? cancelled(backup.errorMessage()) : failed(backup.errorMessage());
+    if (!backup.BackUpSQLDataBase(folder, last)) {
+        ended(report,
+              backup.wasCancelled() ? DailyBackupReport::Outcome::Cancelled
+                                    : DailyBackupReport::Outcome::Failed,
+              backup.errorMessage());
+        return false;
+    }
     report.setTaken = backup.lastSet().position > 0;
     if (report.setTaken) {
         report.set = backup.lastSet();
         const QDate day = IntToDate(last);
         report.monthFile = BackUpRestoreSQLServer::monthFileName(folder, day.year(), day.month());
     }
+    return true;
+}
 
-    progress(2);
-
+bool DailyBackup::zipStorage(const QString& storagePath, const QString& folder, const QDate& today,
+                             DailyBackupReport& report) const
+{
     report.dayFile = dayFileName(folder, today);
     if (QFileInfo::exists(report.dayFile)) {
         report.dayFileExisted = true;
-    } else {
-        try {
-            report.zip = StorageZip::zipFolder(setup.Storage_path, report.dayFile, folder, m_cancelled);
-            report.dayFileMade = true;
-        } catch (const BackupCancelled& e) {
-            return cancelled(e.message());
-        } catch (const BackupError& e) {
-            report.zipError = e.message();
-        }
+        return true;
     }
-
-    progress(3);
-
     try {
-        connection.SaveSetting(SettingBackupLastDate, u"BackupLastDate"_s, last);
-    } catch (const DbError& e) {
-        return failed(u"BackupLastDate could not be saved: "_s + e.message());
+        report.zip = StorageZip::zipFolder(storagePath, report.dayFile, folder, m_cancelled);
+        report.dayFileMade = true;
+    } catch (const BackupCancelled& e) {
+        ended(report, DailyBackupReport::Outcome::Cancelled, e.message());
+        return false;
+    } catch (const BackupError& e) {
+        report.zipError = e.message(); // the database set is taken; the run goes on
     }
-    report.lastBackupDate = last;
+    return true;
+}
 
+void DailyBackup::removeOldBackups(const QString& folder, int backupCount, DailyBackupReport& report)
+{
     // A count below one would delete the backups just taken.
-    const int keep = std::max(setup.BackupCount, 1);
+    const int keep = std::max(backupCount, 1);
     for (const QString& pattern :
          {BackUpRestoreSQLServer::kMonthFilePattern, BackUpRestoreSQLServer::kDayFilePattern}) {
         const auto retention = BackUpRestoreSQLServer::DeleteLocalExtraBackupFiles(keep, folder, pattern);
         report.removed << retention.removed;
         report.cleanupErrors << retention.errors;
     }
-    progress(kProgressSteps);
-    report.outcome = DailyBackupReport::Outcome::Done;
-    return report;
 }

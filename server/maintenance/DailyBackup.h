@@ -66,6 +66,21 @@ public:
     static QString dayFileName(const QString& folder, const QDate& date);
 
 private:
+    // The steps of a run. Each that can end the run records why in the report and returns false.
+    static DailyBackupReport& ended(DailyBackupReport& report, DailyBackupReport::Outcome outcome,
+                                    const QString& why);
+    // Why the backup folder cannot be used (it is made when missing), or nothing.
+    static QString prepareFolder(const QString& folder);
+    void tell(int step) const;
+    // The database backup set; `last` becomes the backup date the set records.
+    bool backUpDatabase(const QString& folder, int& last, DailyBackupReport& report) const;
+    // Today's day file of the storage folder, unless it exists; a failed zip is reported and the
+    // run goes on, a cancelled one ends it.
+    bool zipStorage(const QString& storagePath, const QString& folder, const QDate& today,
+                    DailyBackupReport& report) const;
+    // Keeps the newest backupCount month files and day files.
+    static void removeOldBackups(const QString& folder, int backupCount, DailyBackupReport& report);
+
     std::optional<ConnectionParams> m_archive;
     QString m_programFolder;
     BackUpRestoreSQLServer::Clock m_clock;
