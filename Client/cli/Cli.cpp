@@ -12,7 +12,8 @@ namespace Cli {
 
 std::vector<CommandGroup> allCommandGroups()
 {
-    return {localCommands(), sessionCommands(), folderCommands(), documentCommands(), reportCommands()};
+    return {localCommands(),    sessionCommands(), folderCommands(),
+            documentCommands(), reportCommands(),  scanCommands()};
 }
 
 namespace {

@@ -55,5 +55,6 @@ CommandGroup sessionCommands();  // SessionCommands.cpp
 CommandGroup folderCommands();   // FolderCommands.cpp
 CommandGroup documentCommands(); // DocumentCommands.cpp
 CommandGroup reportCommands();   // ReportCommands.cpp
+CommandGroup scanCommands();     // ScanCommands.cpp
 
 } // namespace Cli
