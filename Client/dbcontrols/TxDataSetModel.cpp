@@ -1,6 +1,7 @@
 #include "TxDataSetModel.h"
 
 #include "Abortable.h"
+#include "DisplayMask.h"
 #include "TxDataLink.h"
 
 TxDataSetModel::TxDataSetModel(QObject* parent)
@@ -79,7 +80,16 @@ QVariant TxDataSetModel::data(const QModelIndex& index, int role) const
     const TxDataSource* source = dataSource();
     if (!source || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return source->value(index.row(), fieldAt(index.column()));
+    const QString field = fieldAt(index.column());
+    const QVariant value = source->value(index.row(), field);
+    if (role == Qt::DisplayRole) {
+        // A column with a display mask shows its values through it.
+        const ClientDataSet* rows = source->dataSet();
+        const int c = rows ? rows->columnIndex(field) : -1;
+        if (c >= 0 && !rows->columns()[size_t(c)].displayMask.isEmpty())
+            return ApplyDisplayMask(value, rows->columns()[size_t(c)].displayMask);
+    }
+    return value;
 }
 
 bool TxDataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -1,6 +1,10 @@
 #include "ClientDataSet.h"
 
+#include "DisplayMask.h"
 #include "WireValue.h"
+
+#include <algorithm>
+#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,25 +27,38 @@ ClientColumn::Kind kindOf(vellumex::Column::Kind kind)
 } // namespace
 
 ClientDataSet::ClientDataSet(ClientConnection& connection, QString providerName)
-    : m_connection(connection), m_provider(std::move(providerName))
+    : m_connection(&connection), m_provider(std::move(providerName))
 {}
+
+ClientDataSet::ClientDataSet(std::vector<ClientColumn> columns) : m_open(true), m_columns(std::move(columns))
+{
+    // Calculated columns named here have no calculation; they hold what is stored in them.
+    for (ClientColumn& c : m_columns)
+        c.calculated = false;
+}
 
 void ClientDataSet::setParams(const QString& params)
 {
+    if (isLocal())
+        return;
     vellumex::AdminSetProviderParamsRequest request;
     request.set_pprovidername(toWire(m_provider));
     request.set_pparams(toWire(params));
     vellumex::AdminSetProviderParamsReply reply;
-    m_connection.call(m_connection.admin(), &vellumex::TdocAdmin::Stub::SetProviderParams, request, reply);
+    m_connection->call(m_connection->admin(), &vellumex::TdocAdmin::Stub::SetProviderParams, request, reply);
 }
 
 bool ClientDataSet::open()
 {
+    if (isLocal()) {
+        m_open = true;
+        return true;
+    }
     close();
     vellumex::OpenProviderRequest request;
     request.set_name(toWire(m_provider));
-    const auto ctx = m_connection.context();
-    auto reader = m_connection.admin().OpenProvider(ctx.get(), request);
+    const auto ctx = m_connection->context();
+    auto reader = m_connection->admin().OpenProvider(ctx.get(), request);
     vellumex::ProviderRows message;
     bool first = true;
     while (reader->Read(&message)) {
@@ -53,7 +70,7 @@ bool ClientDataSet::open()
                 return false;
             }
             for (const vellumex::Column& c : message.columns())
-                m_columns.push_back({fromWire(c.name()), kindOf(c.kind())});
+                m_columns.emplace_back(fromWire(c.name()), kindOf(c.kind()));
         }
         for (const vellumex::Row& r : message.rows()) {
             QVariantList row;
@@ -71,8 +88,21 @@ bool ClientDataSet::open()
         m_error = u"The server did not open provider "_s + m_provider + u'.';
         return false;
     }
-    for (int r = 0; r < recordCount(); ++r)
+    for (auto& [column, mask] : m_masks) {
+        const int c = columnIndex(column);
+        if (c >= 0)
+            m_columns[size_t(c)].displayMask = mask;
+    }
+    for (const ClientColumn& c : m_calculated)
+        m_columns.push_back(c);
+    for (QVariantList& row : m_rows)
+        row.reserve(int(m_columns.size()));
+    for (int r = 0; r < recordCount(); ++r) {
+        for (size_t i = 0; i < m_calculated.size(); ++i)
+            m_rows[size_t(r)].append(QVariant());
+        calculate(r);
         m_states.push_back({rowAsMap(r), {}});
+    }
     m_open = true;
     return true;
 }
@@ -81,7 +111,8 @@ void ClientDataSet::close()
 {
     m_open = false;
     m_error.clear();
-    m_columns.clear();
+    if (!isLocal())
+        m_columns.clear();
     m_rows.clear();
     m_states.clear();
     m_deleted.clear();
@@ -98,18 +129,117 @@ int ClientDataSet::columnIndex(const QString& name) const
 
 QVariant ClientDataSet::value(int row, const QString& column) const
 {
-    const int c = columnIndex(column);
-    if (row < 0 || row >= recordCount() || c < 0)
+    return value(row, columnIndex(column));
+}
+
+QVariant ClientDataSet::value(int row, int column) const
+{
+    if (row < 0 || row >= recordCount() || column < 0)
         return {};
-    return m_rows[size_t(row)].value(c);
+    return m_rows[size_t(row)].value(column);
 }
 
 QVariantMap ClientDataSet::rowAsMap(int row) const
 {
     QVariantMap map;
-    for (size_t c = 0; c < m_columns.size(); ++c)
-        map.insert(m_columns[c].name, m_rows[size_t(row)].value(int(c)));
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        if (!m_columns[c].calculated)
+            map.insert(m_columns[c].name, m_rows[size_t(row)].value(int(c)));
+    }
     return map;
+}
+
+void ClientDataSet::calculate(int row)
+{
+    for (size_t i = 0; i < m_calculated.size(); ++i) {
+        const int c = columnIndex(m_calculated[i].name);
+        if (c >= 0)
+            m_rows[size_t(row)][c] = m_calculations[i](*this, row);
+    }
+}
+
+void ClientDataSet::calculateAll()
+{
+    for (int r = 0; r < recordCount(); ++r)
+        calculate(r);
+}
+
+void ClientDataSet::addCalculatedField(const QString& name, ClientColumn::Kind kind, Calculation calculation)
+{
+    ClientColumn column(name, kind);
+    column.calculated = true;
+    for (auto& [masked, mask] : m_masks) {
+        if (masked.compare(name, Qt::CaseInsensitive) == 0)
+            column.displayMask = mask;
+    }
+    const auto known = std::find_if(m_calculated.begin(), m_calculated.end(), [&](const ClientColumn& c) {
+        return c.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (known != m_calculated.end()) {
+        m_calculations[size_t(known - m_calculated.begin())] = std::move(calculation);
+    } else {
+        m_calculated.push_back(column);
+        m_calculations.push_back(std::move(calculation));
+    }
+    if (columnIndex(name) < 0 && (m_open || isLocal())) {
+        m_columns.push_back(column);
+        for (QVariantList& row : m_rows)
+            row.append(QVariant());
+    }
+    calculateAll();
+}
+
+void ClientDataSet::setDisplayMask(const QString& column, const QString& mask)
+{
+    auto known = std::find_if(m_masks.begin(), m_masks.end(), [&](const auto& m) {
+        return m.first.compare(column, Qt::CaseInsensitive) == 0;
+    });
+    if (known != m_masks.end())
+        known->second = mask;
+    else
+        m_masks.emplace_back(column, mask);
+    for (ClientColumn& c : m_calculated) {
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            c.displayMask = mask;
+    }
+    const int c = columnIndex(column);
+    if (c >= 0)
+        m_columns[size_t(c)].displayMask = mask;
+}
+
+QString ClientDataSet::displayText(int row, int column) const
+{
+    if (column < 0 || column >= int(m_columns.size()))
+        return {};
+    return ApplyDisplayMask(value(row, column), m_columns[size_t(column)].displayMask);
+}
+
+QString ClientDataSet::displayText(int row, const QString& column) const
+{
+    return displayText(row, columnIndex(column));
+}
+
+void ClientDataSet::sortBy(const QString& column, bool ascending)
+{
+    const int c = columnIndex(column);
+    if (c < 0 || m_rows.size() < 2)
+        return;
+    std::vector<size_t> order(m_rows.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int k = CompareValues(m_rows[a].value(c), m_rows[b].value(c));
+        return ascending ? k < 0 : k > 0;
+    });
+    std::vector<QVariantList> rows;
+    std::vector<RowState> states;
+    rows.reserve(order.size());
+    states.reserve(order.size());
+    for (size_t i : order) {
+        rows.push_back(std::move(m_rows[i]));
+        states.push_back(std::move(m_states[i]));
+    }
+    m_rows = std::move(rows);
+    m_states = std::move(states);
 }
 
 int ClientDataSet::appendRow(const QVariantMap& values)
@@ -122,6 +252,7 @@ int ClientDataSet::appendRow(const QVariantMap& values)
     }
     m_rows.push_back(row);
     m_states.push_back({{}, values});
+    calculate(recordCount() - 1);
     return recordCount() - 1;
 }
 
@@ -132,9 +263,12 @@ bool ClientDataSet::setValue(int row, const QString& column, const QVariant& val
     const bool password = column.compare(u"User_pass"_s, Qt::CaseInsensitive) == 0;
     if (row < 0 || row >= recordCount() || (c < 0 && !password))
         return false;
+    if (c >= 0 && m_columns[size_t(c)].calculated)
+        return false;
     if (c >= 0)
         m_rows[size_t(row)][c] = value;
     m_states[size_t(row)].changed.insert(c >= 0 ? m_columns[size_t(c)].name : column, value);
+    calculate(row);
     return true;
 }
 
@@ -176,6 +310,7 @@ void ClientDataSet::cancelUpdates()
         m_rows.push_back(row);
         m_states.push_back({original, {}});
     }
+    calculateAll();
 }
 
 bool ClientDataSet::applyUpdates()
@@ -204,8 +339,14 @@ bool ClientDataSet::applyUpdates()
     }
     if (request.changes_size() == 0)
         return true;
+    if (isLocal()) {
+        m_deleted.clear();
+        for (int r = 0; r < recordCount(); ++r)
+            m_states[size_t(r)] = {rowAsMap(r), {}};
+        return true;
+    }
     vellumex::ApplyUpdatesReply reply;
-    m_connection.call(m_connection.admin(), &vellumex::TdocAdmin::Stub::ApplyUpdates, request, reply);
+    m_connection->call(m_connection->admin(), &vellumex::TdocAdmin::Stub::ApplyUpdates, request, reply);
     if (!reply.ok()) {
         m_error = fromWire(reply.error());
         return false;

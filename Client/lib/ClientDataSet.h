@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <vector>
 
 // One column of a provider's rows.
@@ -17,17 +18,34 @@ struct ClientColumn
         Text,
         Bool,
     };
+    ClientColumn() = default;
+    ClientColumn(QString columnName, Kind columnKind) : name(std::move(columnName)), kind(columnKind) {}
+
     QString name;
     Kind kind = Kind::Text;
+    bool calculated = false; // computed here from the row's other values; never sent to the server
+    QString displayMask;     // how the value is shown (DisplayMask.h); empty: as it stands
 };
 
 // The rows of one named provider of the server, read completely, with a log of the changes made
 // to them here until they are sent back (applyUpdates). Parameters set with setParams belong to
 // this connection's session and stay until set again.
+//
+// A dataset made from columns alone is held only here: it is open from the start, has no provider,
+// and applyUpdates simply accepts its changes. Calculated fields are columns whose value a function
+// computes from the rest of the row, whenever a row is read, added or changed. Rows may be sorted
+// here on any column.
 class ClientDataSet final
 {
 public:
+    // Computes a calculated field of a row from the row's other values.
+    using Calculation = std::function<QVariant(const ClientDataSet&, int row)>;
+
     ClientDataSet(ClientConnection& connection, QString providerName);
+    // A dataset held only in the client, with these columns and no rows.
+    explicit ClientDataSet(std::vector<ClientColumn> columns);
+
+    bool isLocal() const { return m_connection == nullptr; }
 
     const QString& providerName() const { return m_provider; }
 
@@ -45,6 +63,21 @@ public:
     int recordCount() const { return int(m_rows.size()); }
     int columnIndex(const QString& name) const; // without regard to case; -1 when absent
     QVariant value(int row, const QString& column) const;
+    QVariant value(int row, int column) const;
+
+    // Adds a calculated column (replacing one of the same name); its values are computed at once
+    // for the rows held and again after every read and change. Calculations run in the order the
+    // fields were added, so one may use those before it.
+    void addCalculatedField(const QString& name, ClientColumn::Kind kind, Calculation calculation);
+    // The mask a column's values are shown through; kept across reads.
+    void setDisplayMask(const QString& column, const QString& mask);
+    // A value as shown: through the column's display mask when it has one, else as text.
+    QString displayText(int row, int column) const;
+    QString displayText(int row, const QString& column) const;
+
+    // Orders the rows by a column: numbers as numbers, text without regard to case, empty values
+    // first; rows that compare equal keep their order. The change log follows its rows.
+    void sortBy(const QString& column, bool ascending = true);
 
     // Changes kept until applyUpdates.
     int appendRow(const QVariantMap& values);
@@ -64,13 +97,18 @@ private:
         QVariantMap changed;  // values set since (for an appended row: every value given)
     };
     QVariantMap rowAsMap(int row) const;
+    void calculate(int row);
+    void calculateAll();
 
-    ClientConnection& m_connection;
+    ClientConnection* m_connection = nullptr; // none for a dataset held only here
     QString m_provider;
     bool m_open = false;
     QString m_error;
     std::vector<ClientColumn> m_columns;
     std::vector<QVariantList> m_rows;
-    std::vector<RowState> m_states;     // one per row
-    std::vector<QVariantMap> m_deleted; // originals of rows deleted here
+    std::vector<RowState> m_states;                   // one per row
+    std::vector<QVariantMap> m_deleted;               // originals of rows deleted here
+    std::vector<ClientColumn> m_calculated;           // kept across reads, with their masks
+    std::vector<Calculation> m_calculations;          // one per calculated column
+    std::vector<std::pair<QString, QString>> m_masks; // column, mask; kept across reads
 };

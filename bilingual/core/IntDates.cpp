@@ -1,5 +1,6 @@
 #include "IntDates.h"
 
+#include "BiLang.h"
 #include "Helpers.h"
 
 #include <algorithm>
@@ -242,4 +243,15 @@ QTime IntToTime(int time)
     if (time < 0 || !QTime::isValid(time / 100, time % 100, 0))
         return {};
     return QTime(time / 100, time % 100);
+}
+
+QString TimeOfDayText(const QTime& time)
+{
+    if (!time.isValid())
+        return {};
+    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    const bool morning = time.hour() < 12;
+    const QString designator = IsRightToLeft() ? (morning ? u"ص"_s : u"م"_s) : (morning ? u"AM"_s : u"PM"_s);
+    return QString::number(hour12) + u':' + QString::number(time.minute()).rightJustified(2, u'0') + u' ' +
+           designator;
 }

@@ -37,3 +37,8 @@ int MonthsInc(int date, int n);
 int TimeEncode(int hours, int minutes);
 // A null QTime when the integer is no valid time of day.
 QTime IntToTime(int time);
+
+// A time of day as the client shows it: the 12-hour form "h:mm" followed by the designator, "ص"
+// before noon and "م" after it in an Arabic run, "AM" and "PM" in an English one. Empty for an
+// invalid time.
+QString TimeOfDayText(const QTime& time);

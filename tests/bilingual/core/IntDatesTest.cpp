@@ -1,4 +1,5 @@
 #include "IntDates.h"
+#include "TestLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -96,4 +97,24 @@ TEST(IntDates, TextAndPartsOfIntegerDates)
     EXPECT_EQ(TimeEncode(9, 5), 905);
     EXPECT_EQ(IntToTime(2359), QTime(23, 59));
     EXPECT_FALSE(IntToTime(2460).isValid());
+}
+
+// Midnight and noon are 12, the designator follows the language in force.
+TEST(IntDates, TimesOfDayAreTwelveHourWithTheLanguagesDesignators)
+{
+    const struct
+    {
+        QTime time;
+        bool arabic;
+        QString shown;
+    } cases[] = {
+        {QTime(0, 5), true, u"12:05 ص"_s},   {QTime(9, 30), true, u"9:30 ص"_s},
+        {QTime(12, 0), true, u"12:00 م"_s},  {QTime(23, 59), true, u"11:59 م"_s},
+        {QTime(9, 30), false, u"9:30 AM"_s}, {QTime(13, 7), false, u"1:07 PM"_s},
+    };
+    for (const auto& c : cases) {
+        ScopedLanguage language(c.arabic);
+        EXPECT_EQ(TimeOfDayText(c.time), c.shown) << c.time.toString().toStdString();
+    }
+    EXPECT_EQ(TimeOfDayText(QTime()), QString());
 }
