@@ -5,6 +5,7 @@
 //
 //   search_window_bench [--pg "host=127.0.0.1 port=55433 user=postgres"] [--arabic]
 //                       [--shots DIR]   (also saves the search and properties windows as pictures)
+//                       [--docs N]      (a smaller archive, at least 20,000 documents, for the pictures)
 
 #include "ArchiveBuilder.h"
 #include "BiLang.h"
@@ -12,6 +13,7 @@
 #include "DocSearchResultModel.h"
 #include "ProgramPaths.h"
 #include "ServerHost.h"
+#include "TClassFieldPanel.h"
 #include "TDocProp.h"
 #include "TDocSearch.h"
 #include "TDocSearchFrame.h"
@@ -20,7 +22,9 @@
 #include "Tx11Edit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -33,7 +37,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kDocuments = 200'000;
+int kDocuments = 200'000; // --docs N for a quick look
 constexpr int kKeywordsPerDoc = 5;
 
 bool fill(Tx11AdoConnection& c)
@@ -146,10 +150,17 @@ bool runBackend(const char* label, const ConnectionParams& database, const QStri
         if (!shots.isEmpty()) {
             const QString lang = IsRightToLeft() ? u"ar"_s : u"en"_s;
             window->resize(1100, 700);
-            frame.chooseClass(9, u"عقود / Contracts"_s);
-            frame.btnSearch()->click();
             QApplication::processEvents();
             shoot(window, shots + u"/search-"_s + lang + u".png"_s);
+            // By class fields: a city typed with a star and the check box ticked.
+            frame.ClearSearch();
+            frame.chooseClass(9, u"عقود / Contracts"_s);
+            QApplication::processEvents();
+            qobject_cast<QLineEdit*>(frame.classFields()->controlOf(91))->setText(u"القاهرة*"_s);
+            qobject_cast<QCheckBox*>(frame.classFields()->controlOf(95))->setChecked(true);
+            frame.btnSearch()->click();
+            QApplication::processEvents();
+            shoot(window, shots + u"/search-class-"_s + lang + u".png"_s);
             TDocProp* prop = ShowDocProperities(session, 12345, 7, QString(), u"report 12345"_s);
             prop->memRemarks()->setPlainText(BiStr(u"تقرير سنوي للعقود"_s, u"Yearly contracts report"_s));
             prop->memKeywords()->setPlainText(u"kw12345 عقود"_s);
@@ -182,6 +193,8 @@ int main(int argc, char* argv[])
     QString pg = qEnvironmentVariable("VELLUMEX_TEST_PG");
     if (const qsizetype i = args.indexOf(u"--pg"_s); i > 0 && i + 1 < args.size())
         pg = args.at(i + 1);
+    if (const qsizetype i = args.indexOf(u"--docs"_s); i > 0 && i + 1 < args.size())
+        kDocuments = std::max(20'000, args.at(i + 1).toInt());
     QString shots;
     if (const qsizetype i = args.indexOf(u"--shots"_s); i > 0 && i + 1 < args.size())
         shots = args.at(i + 1);
