@@ -242,10 +242,34 @@ ClientColumn::Kind TxDataSource::fieldKind(const QString& field) const
     return c < 0 ? ClientColumn::Kind::Text : m_dataSet->columns()[size_t(c)].kind;
 }
 
+void TxDataSource::setCalcField(const QString& field, CalcField calc)
+{
+    for (auto& [name, existing] : m_calcFields) {
+        if (name.compare(field, Qt::CaseInsensitive) == 0) {
+            existing = std::move(calc);
+            return;
+        }
+    }
+    m_calcFields.emplace_back(field, std::move(calc));
+}
+
+bool TxDataSource::isCalcField(const QString& field) const
+{
+    for (const auto& calc : m_calcFields) {
+        if (calc.first.compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 QVariant TxDataSource::value(int row, const QString& field) const
 {
     if (!isActive() || row < 0 || row >= recordCount())
         return {};
+    for (const auto& [name, calc] : m_calcFields) {
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return calc(*this, row);
+    }
     if (row == m_row && isEditing()) {
         const auto it = m_buffer.constFind(canonicalField(field));
         if (it != m_buffer.cend())
