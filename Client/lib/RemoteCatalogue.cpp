@@ -697,6 +697,14 @@ const std::vector<RemoteMethod>& RemoteCatalogue()
                                                                             a[2].toInt(), a[3].toInt());
              return result;
          }},
+        {u"TdocSecurity"_s,
+         u"GetEffectivePermissions"_s,
+         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In}, {u"pFolder_Id"_s, ArgType::Integer, ArgDir::In}},
+         ArgType::Text,
+         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
+             const QVariant result = m.security.GetEffectivePermissions(a[0].toInt(), a[1].toInt());
+             return result;
+         }},
     };
     return methods;
 }

@@ -217,3 +217,13 @@ bool TdocSecurityClient::OverrideChildrenPremissions(qint32 pParent_Id, qint32 p
     m_connection.call(m_connection.security(), &Stub::OverrideChildrenPremissions, request, reply);
     return reply.result();
 }
+
+QString TdocSecurityClient::GetEffectivePermissions(qint32 pUser_Id, qint32 pFolder_Id)
+{
+    vellumex::SecurityGetEffectivePermissionsRequest request;
+    request.set_puser_id(pUser_Id);
+    request.set_pfolder_id(pFolder_Id);
+    vellumex::SecurityGetEffectivePermissionsReply reply;
+    m_connection.call(m_connection.security(), &Stub::GetEffectivePermissions, request, reply);
+    return fromWire(reply.result());
+}

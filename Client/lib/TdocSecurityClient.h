@@ -33,6 +33,7 @@ public:
     bool CopyUserPermitions(qint32 pSourceUser_ID, qint32 pDestUser_ID);
     bool OverrideChildrenPremissions(qint32 pParent_Id, qint32 pFeatures, qint32 pFolder_Perm,
                                      qint32 pDoc_Perm);
+    QString GetEffectivePermissions(qint32 pUser_Id, qint32 pFolder_Id);
 
 private:
     using Stub = vellumex::TdocSecurity::Stub;

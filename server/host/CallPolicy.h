@@ -28,6 +28,7 @@ struct CallPolicy
         Self,     // about the session's user, or by a holder of an administration flag
         SelfName, // the same, naming the user by name
         Flag,     // only for holders of the flag
+        SelfOr,   // about the session's user, or by a holder of the flag
         Refused,  // never served
     };
     // What a call does with a folder or a document it names.
@@ -62,6 +63,10 @@ struct CallPolicy
     static CallPolicy self(qint32 userId) { return make(Kind::Self, userId); }
     static CallPolicy selfName(const QString& userName) { return make(Kind::SelfName, 0, userName); }
     static CallPolicy flag(UserFlag required) { return make(Kind::Flag, 0, {}, required); }
+    static CallPolicy selfOr(qint32 userId, UserFlag required)
+    {
+        return make(Kind::SelfOr, userId, {}, required);
+    }
     static CallPolicy refused() { return make(Kind::Refused); }
 
     // Reads about a folder or a document also need the session's user to see it: the document's

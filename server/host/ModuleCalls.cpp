@@ -795,3 +795,15 @@ grpc::Status SecurityService::OverrideChildrenPremissions(
                 request->pparent_id(), request->pfeatures(), request->pfolder_perm(), request->pdoc_perm()));
         });
 }
+
+grpc::Status
+SecurityService::GetEffectivePermissions(grpc::ServerContext* context,
+                                         const vellumex::SecurityGetEffectivePermissionsRequest* request,
+                                         vellumex::SecurityGetEffectivePermissionsReply* reply)
+{
+    return m_sessions.run(context, Module::Security,
+                          CallPolicy::selfOr(request->puser_id(), UserFlag::CanEditPerm), [&](Session& s) {
+                              reply->set_result(toWire(s.security().GetEffectivePermissions(
+                                  request->puser_id(), request->pfolder_id())));
+                          });
+}

@@ -222,6 +222,9 @@ public:
     OverrideChildrenPremissions(grpc::ServerContext* context,
                                 const vellumex::SecurityOverrideChildrenPremissionsRequest* request,
                                 vellumex::SecurityOverrideChildrenPremissionsReply* reply) override;
+    grpc::Status GetEffectivePermissions(grpc::ServerContext* context,
+                                         const vellumex::SecurityGetEffectivePermissionsRequest* request,
+                                         vellumex::SecurityGetEffectivePermissionsReply* reply) override;
 
 private:
     SessionManager& m_sessions;

@@ -154,6 +154,8 @@ bool SessionManager::allowed(Session& session, const CallPolicy& policy)
     }
     case Kind::Flag:
         return hasFlag(session, policy.requiredFlag);
+    case Kind::SelfOr:
+        return policy.user == session.userId() || hasFlag(session, policy.requiredFlag);
     case Kind::Open:
     case Kind::Refused:
         break;

@@ -1,5 +1,7 @@
 #include "TFolderDocSecurity.h"
 
+#include <map>
+
 #include "BiLang.h"
 #include "Tx11AdoConnection.h"
 
@@ -156,6 +158,64 @@ bool TFolderDocSecurity::UserCanViewFolder(qint32 pUser_Id, qint32 pFolder_Id, q
 {
     const Resolution res = resolve(pUser_Id, pFolder_Id, PDoc_Id);
     return res.folderPerm != 0 || res.docPerm != 0;
+}
+
+std::vector<TFolderDocSecurity::EffectiveFolderPerm>
+TFolderDocSecurity::EffectiveFolderPermissions(qint32 pUser_Id, qint32 pFolder_Id)
+{
+    // Folder rows (document 0) of the principal and of its group, and its main masks, in one read;
+    // kinds as in resolve(). Folders come from the same statement so that a folder without rows
+    // still appears.
+    const DbResult r = m_connection.query(
+        u"SELECT 0, f.Folder_id, 0, 0 FROM Folders f WHERE (? = 0 OR f.Folder_id = ?) "
+        u"UNION ALL SELECT CASE WHEN r.User_id = ? THEN 1 ELSE 2 END, r.Folder_ID, r.Folder_perm, r.Doc_perm "
+        u"FROM SecFolderDoc r WHERE r.Doc_ID = 0 AND (? = 0 OR r.Folder_ID = ?) AND (r.User_id = ? OR "
+        u"r.User_id = (SELECT p.Parent_id FROM secUsers p WHERE p.User_id = ? AND p.Parent_id > 0)) "
+        u"UNION ALL SELECT 3, 0, u.Folder_perm, u.Doc_perm FROM secUsers u WHERE u.User_id = ?"_s,
+        {pFolder_Id, pFolder_Id, pUser_Id, pFolder_Id, pFolder_Id, pUser_Id, pUser_Id, pUser_Id});
+    struct Rows
+    {
+        std::optional<std::pair<qint32, qint32>> own;
+        std::optional<std::pair<qint32, qint32>> group;
+    };
+    std::map<qint32, Rows> folders;
+    qint32 mainFolder = 0;
+    qint32 mainDoc = 0;
+    for (const QVariantList& row : r.rows) {
+        const int kind = intOf(row.value(0));
+        const qint32 folder = intOf(row.value(1));
+        const std::pair<qint32, qint32> masks{intOf(row.value(2)) & kFolderBits,
+                                              intOf(row.value(3)) & kDocBits};
+        if (kind == 0)
+            folders[folder];
+        else if (kind == 1)
+            folders[folder].own = masks;
+        else if (kind == 2)
+            folders[folder].group = masks;
+        else {
+            mainFolder = masks.first;
+            mainDoc = masks.second;
+        }
+    }
+    std::vector<EffectiveFolderPerm> result;
+    result.reserve(folders.size());
+    for (const auto& [folder, rows] : folders) {
+        EffectiveFolderPerm e;
+        e.folder = folder;
+        // An own row, even of zeros, hides the group's.
+        const auto& applicable = rows.own ? rows.own : rows.group;
+        if (applicable && (applicable->first != 0 || applicable->second != 0)) {
+            e.source = rows.own ? PermSource::OwnRow : PermSource::GroupRow;
+            e.folderPerm = applicable->first;
+            e.docPerm = applicable->second;
+            e.visible = true;
+        } else {
+            e.folderPerm = mainFolder;
+            e.docPerm = mainDoc;
+        }
+        result.push_back(e);
+    }
+    return result;
 }
 
 BoundSql TFolderDocSecurity::ViewableFoldersQuery(qint32 pUser_Id)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class Tx11AdoConnection;
 
@@ -58,6 +59,24 @@ public:
     bool UserCanViewFolder(qint32 pUser_Id, qint32 pFolder_Id, qint32 PDoc_Id);
     // Every folder the user may view, by the same rule, in one query.
     QSet<qint32> ViewableFolders(qint32 pUser_Id);
+    // Where a principal's effective rights on a folder come from.
+    enum class PermSource
+    {
+        MainMasks = 0, // no applicable row with a right: the main masks, and the folder is hidden
+        OwnRow = 1,
+        GroupRow = 2,
+    };
+    struct EffectiveFolderPerm
+    {
+        qint32 folder = 0;
+        PermSource source = PermSource::MainMasks;
+        qint32 folderPerm = 0; // defined bits only
+        qint32 docPerm = 0;
+        bool visible = false;
+    };
+    // The rights that apply to the principal in every folder (only pFolder_Id's when it is not 0),
+    // by the rule above, from one read of the rows; ordered by folder id.
+    std::vector<EffectiveFolderPerm> EffectiveFolderPermissions(qint32 pUser_Id, qint32 pFolder_Id = 0);
     // That query, for use as a sub-select ("Folder_id IN (...)") in a provider's statement.
     static BoundSql ViewableFoldersQuery(qint32 pUser_Id);
 

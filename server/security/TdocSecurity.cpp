@@ -258,6 +258,22 @@ QString TdocSecurity::GetFolderDOCPermisions(qint32 pUser_Id, qint32 pFolder_Id,
                        [&] { return m_engine.GetFolderDOCPermisionsStr(pUser_Id, pFolder_Id, PDoc_Id); });
 }
 
+QString TdocSecurity::GetEffectivePermissions(qint32 pUser_Id, qint32 pFolder_Id)
+{
+    return guardedRead(QString(), [&] {
+        if (!m_engine.GetUserInfo(pUser_Id))
+            throw DbError(u"There is no user or group "_s + QString::number(pUser_Id) + u'.');
+        QStringList entries;
+        for (const TFolderDocSecurity::EffectiveFolderPerm& e :
+             m_engine.EffectiveFolderPermissions(pUser_Id, pFolder_Id)) {
+            entries.append(QString::number(e.folder) + u';' + QString::number(int(e.source)) + u';' +
+                           (e.visible ? u'1' : u'0') + u';' + QString::number(e.folderPerm) + u';' +
+                           QString::number(e.docPerm));
+        }
+        return entries.join(u'|');
+    });
+}
+
 void TdocSecurity::GetUserMainPerm(qint32 pUser_Id, qint32& pFeatures, qint32& pFolder_Perm,
                                    qint32& pDoc_Perm)
 {

@@ -78,6 +78,11 @@ public:
     bool OverrideChildrenPremissions(qint32 pParent_Id, qint32 pFeatures, qint32 pFolder_Perm,
                                      qint32 pDoc_Perm);
 
+    // The rights that apply to the principal in every folder (or only in pFolder_Id), one entry per
+    // folder joined by "|": folder id, source (0 main masks, 1 own row, 2 group row), visible (0 or
+    // 1), folder mask and document mask, separated by ";". Empty on failure.
+    QString GetEffectivePermissions(qint32 pUser_Id, qint32 pFolder_Id);
+
 private:
     bool checkPassword(const QString& userName, const QString& password, const QString& clientAddress,
                        bool logIt);
