@@ -11,9 +11,13 @@
 #include "TAboutBox.h"
 #include "TDM.h"
 #include "TDocBarcodePrint.h"
+#include "TGroupsUsersSec.h"
 #include "TRepFolderDocDetails.h"
 #include "TSecLogin.h"
+#include "TSetupClasses.h"
 #include "TSetupConnection.h"
+#include "TSetupProperitiesForm.h"
+#include "TSetupValueList.h"
 #include "TempFiles.h"
 #include "Tx11Form.h"
 #include "Tx11SpeedButton.h"
@@ -171,10 +175,14 @@ void TClientMainForm::buildMenus()
     QAction* endProgram = item(m_settingsMenu, u"mEndProgram"_s, u"إنهاء البرنامج"_s, u"End program"_s);
     QAction* folderDetails = item(m_reportsMenu, u"mFolderdetails"_s, u"بيانات مجلد"_s, u"Folder details"_s);
 
-    // The administration windows and the report these open come with their own parts of the
-    // client; until one is bound to its command, the command stays disabled.
-    for (QAction* unbound : {valueLists, customFields, classes, security})
-        unbound->setEnabled(false);
+    connect(valueLists, &QAction::triggered, this,
+            AbortableSlot([this] { ShowSetupValueList(m_dm.session(), m_workspace); }));
+    connect(customFields, &QAction::triggered, this,
+            AbortableSlot([this] { ShowSetupProperities(m_dm.session(), m_workspace); }));
+    connect(classes, &QAction::triggered, this,
+            AbortableSlot([this] { ShowSetupClasses(m_dm.session(), m_workspace); }));
+    connect(security, &QAction::triggered, this,
+            AbortableSlot([this] { ShowGroupSec(m_dm.session(), m_workspace); }));
 
     connect(setupOptions, &QAction::triggered, this, AbortableSlot([this] { ShowSetupOptions(this); }));
     connect(barcodes, &QAction::triggered, this,
