@@ -8,6 +8,8 @@
 #include "IntDates.h"
 #include "Messages.h"
 #include "OpenFailure.h"
+#include "ReportPreview.h"
+#include "ReportRows.h"
 #include "TAskForRangeF.h"
 #include "TT11FormCalendar.h"
 #include "Tx11BitBtn.h"
@@ -91,10 +93,6 @@ TUserLog::TUserLog(ClientSession& session, qint32 userId, QWidget* parent)
     m_btnClear->setObjectName(u"btnClearLog"_s);
     m_btnPrint = new Tx11BitBtn(u"طباعة"_s, u"Print"_s, this);
     m_btnPrint->setObjectName(u"btnPrint"_s);
-    // Printing needs the report engine, which this client does not carry yet.
-    m_btnPrint->setEnabled(false);
-    m_btnPrint->setHintA(u"التقارير غير مثبتة"_s);
-    m_btnPrint->setHintE(u"The reports are not installed"_s);
     m_btnExport = new Tx11BitBtn(u"تصدير CSV"_s, u"Export CSV"_s, this);
     m_btnExport->setObjectName(u"btnExport"_s);
     auto* btnOk = new Tx11BitBtn(u"موافق"_s, u"Ok"_s, this);
@@ -106,6 +104,7 @@ TUserLog::TUserLog(ClientSession& session, qint32 userId, QWidget* parent)
     connect(m_edTo, &Tx11EditButton::ButtonClick, this, AbortableSlot([this] { pick(m_to); }));
     connect(m_btnClear, &QPushButton::clicked, this, AbortableSlot([this] { ClearLog(); }));
     connect(m_btnExport, &QPushButton::clicked, this, AbortableSlot([this] { ExportCsv(); }));
+    connect(m_btnPrint, &QPushButton::clicked, this, AbortableSlot([this] { Print(); }));
     connect(btnOk, &QPushButton::clicked, this, [this] {
         m_source->close();
         accept();
@@ -201,6 +200,15 @@ void TUserLog::ClearLog()
     qint32 to = 0;
     if (GetDateRange(from, to, this))
         m_session.security().CLearUserLog(m_userId, from, to);
+}
+
+void TUserLog::Print()
+{
+    // A missing or broken report definition is no error here: the list just stays as it is.
+    m_grid->setUpdatesEnabled(false);
+    if (m_source->isActive())
+        PrintReport(this, u"UserLog.fr3"_s, ReportRows::UserLog(*m_rows));
+    m_grid->setUpdatesEnabled(true);
 }
 
 void TUserLog::ExportCsv()

@@ -39,6 +39,8 @@ public:
     void setRange(qint32 from, qint32 to);
     void Search();
     void ClearLog();
+    // Prints the listed rows through the report preview ("UserLog.fr3", by the language rule).
+    void Print();
     void ExportCsv();
 
 protected:

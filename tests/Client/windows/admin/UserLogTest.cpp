@@ -3,6 +3,8 @@
 
 #include "FileChooser.h"
 #include "IntDates.h"
+#include "ProgramPaths.h"
+#include "ReportPreview.h"
 #include "TAskForRangeF.h"
 #include "TUserLog.h"
 #include "Tx11BitBtn.h"
@@ -12,6 +14,7 @@
 #include "TxDataSource.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -86,8 +89,31 @@ TEST_P(UserLog, RangesAndOperationNames)
         expected.sort();
         EXPECT_EQ(column(window, u"OP_Remarks"_s), expected) << r.from << ".." << r.to;
     }
-    // Printing waits for the report engine.
-    EXPECT_FALSE(window.btnPrint()->isEnabled());
+}
+
+TEST_P(UserLog, PrintsTheListedRowsThroughTheShippedReport)
+{
+    int previews = 0;
+    int details = 0;
+    TReportPreview::setTestHook([&](TReportPreview& preview) {
+        ++previews;
+        details = preview.report().detailRows();
+    });
+    TUserLog window(*m_admin, 3);
+    window.setRange(0, 0);
+    window.Search();
+    // Without the English definition (eUserLog.fr3) Print does nothing, silently.
+    window.btnPrint()->click();
+    EXPECT_EQ(previews, 0);
+    const QDir source(QStringLiteral(VELLUMEX_REPORTS_DIR));
+    QDir().mkpath(CurrentProgramPaths().ReportPath);
+    ASSERT_TRUE(QFile::copy(source.filePath(u"eUserLog.fr3"_s),
+                            CurrentProgramPaths().ReportPath + u"eUserLog.fr3"_s));
+    window.btnPrint()->click();
+    TReportPreview::setTestHook({});
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(details, 4);
+    EXPECT_EQ(shown(), QStringList());
 }
 
 TEST_P(UserLog, ClearingARangeKeepsOtherUsersRows)
