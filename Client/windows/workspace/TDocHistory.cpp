@@ -133,11 +133,13 @@ TDocHistory::TDocHistory(ClientSession& session, qint32 docId, QWidget* parent)
     layout->addLayout(header);
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
+    setMinimumSize(760, 360);
     resize(900, 480);
 
     m_rows->setParams(u" [Doc_Ver].[Doc_id] ="_s + QString::number(docId));
     if (m_rows->open())
         fill();
+    m_built = true;
     showCaptions();
     m_fx->Loaded();
 }
@@ -214,7 +216,7 @@ void TDocHistory::showCaptions()
 
 void TDocHistory::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::LayoutDirectionChange && m_built)
         showCaptions();
     QWidget::changeEvent(event);
 }

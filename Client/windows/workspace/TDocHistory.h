@@ -57,6 +57,7 @@ private:
     void fill();
     void showCaptions();
 
+    bool m_built = false; // first: the language may change while the members below are made
     Tx11Form* m_fx;
     std::unique_ptr<ClientDataSet> m_rows;
     QTableWidget* m_grid;

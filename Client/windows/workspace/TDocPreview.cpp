@@ -180,6 +180,7 @@ TDocPreview::TDocPreview(ClientSession& session, qint32 folderId, qint32 docId, 
     layout->addWidget(m_name);
     layout->addWidget(m_stack, 1);
     layout->addLayout(bottom);
+    setMinimumSize(640, 480);
     resize(820, 640);
     m_fx->Loaded();
 }
