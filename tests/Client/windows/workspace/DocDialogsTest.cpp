@@ -1,5 +1,6 @@
 // The document dialogs against a real archive server on loopback (SQLite): what the user sees,
 // what the server keeps, and what lands on disk.
+#include "AppLanguage.h"
 #include "ClientTestSupport.h"
 #include "RemoteFixture.h"
 
@@ -12,6 +13,7 @@
 #include "TDocHistory.h"
 #include "TDocPreview.h"
 #include "TDocumentCheckIn.h"
+#include "TFolderEdit.h"
 #include "Tx11BitBtn.h"
 #include "Tx11Edit.h"
 
@@ -464,6 +466,16 @@ TEST_P(DocDialogs, HistoryShowsEveryVersionWithMasksAndComputedFields)
     TReportPreview::setTestHook({});
     EXPECT_GE(previewPages, 1);
     history->close();
+
+    // In Arabic the window is built mirrored; the computed status follows the language.
+    SetAppLanguage(true);
+    history = ShowDocHistory(*m_session, nullptr, doc);
+    ASSERT_FALSE(history.isNull());
+    EXPECT_EQ(history->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(history->statusText(), u"خارج الارشيف"_s);
+    EXPECT_EQ(history->headerValue(3)->text(), u"خارج الارشيف"_s);
+    history->close();
+    SetAppLanguage(false);
 }
 
 TEST(DigitMask, FillsFromTheRight)
@@ -484,6 +496,104 @@ TEST(DigitMask, FillsFromTheRight)
     for (const auto& c : cases)
         EXPECT_EQ(FormatDigitMask(c.value, QString::fromUtf16(c.mask)), QString::fromUtf16(c.shown))
             << c.value;
+}
+
+namespace {
+
+QStringList listed(const QListWidget* list, bool checkedOnly = false)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) {
+        if (!checkedOnly || list->item(i)->checkState() == Qt::Checked)
+            names << list->item(i)->text();
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST_P(DocDialogs, FolderEditListsWhoMaySeeTheFolderAndReturnsTheirIds)
+{
+    ModalDriver user;
+    user.then([](QDialog* dialog) {
+        auto* edit = qobject_cast<TFolderEdit*>(dialog);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->windowTitle(), u"Invoices"_s);
+        ASSERT_TRUE(edit->usersShown());
+        // The folder's assignments, each checked.
+        EXPECT_EQ(listed(edit->users(), true), (QStringList{u"Admins"_s, u"clerk"_s}));
+        edit->users()->findItems(u"clerk"_s, Qt::MatchExactly).first()->setCheckState(Qt::Unchecked);
+        edit->btnDelete()->click();
+        EXPECT_EQ(listed(edit->users()), QStringList{u"Admins"_s});
+        // The picker runs inside this step, so it is answered from a timer of its own.
+        QTimer::singleShot(50, [] {
+            auto* picker = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            auto* list = picker->findChild<QListWidget*>(u"lstUsers"_s);
+            list->setCurrentItem(list->findItems(u"clerk"_s, Qt::MatchExactly).first());
+            picker->accept();
+        });
+        edit->btnAdd()->click();
+        EXPECT_EQ(listed(edit->users(), true), (QStringList{u"Admins"_s, u"clerk"_s}));
+        edit->edName()->setText(u"Invoices 2026"_s);
+        edit->btnOk()->click();
+    });
+    QString name = u"Invoices"_s;
+    QString users;
+    ASSERT_TRUE(FolderEdit(*m_session, nullptr, 5, name, users, 1, u"Invoices"_s));
+    EXPECT_EQ(name, u"Invoices 2026"_s);
+    QStringList ids = users.split(u'|');
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{u"1"_s, u"3"_s}));
+
+    // "Add All" takes the groups; "Delet All" empties the list.
+    user.then([](QDialog* dialog) {
+        auto* edit = qobject_cast<TFolderEdit*>(dialog);
+        edit->btnDeleteAll()->click();
+        EXPECT_EQ(edit->users()->count(), 0);
+        edit->btnAddAll()->click();
+        EXPECT_EQ(listed(edit->users(), true), (QStringList{u"Admins"_s, u"Clerks"_s}));
+        edit->btnOk()->click();
+    });
+    ASSERT_TRUE(FolderEdit(*m_session, nullptr, 0, name, users, 5, {}));
+    ids = users.split(u'|');
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{u"1"_s, u"4"_s}));
+}
+
+TEST_P(DocDialogs, FolderEditOfAUserWhoMayNotAssignShowsOnlyTheName)
+{
+    ASSERT_TRUE(m_direct->Exec(u"UPDATE secUsers SET Folder_perm = 0 WHERE User_id = 3"_s));
+    const auto clerk = loginAs(u"clerk"_s, u"clerk-pw"_s);
+    ModalDriver user;
+    // The root: its name stays, and there is nothing else to change.
+    user.then([](QDialog* dialog) {
+        auto* edit = qobject_cast<TFolderEdit*>(dialog);
+        EXPECT_FALSE(edit->usersShown());
+        EXPECT_EQ(edit->users(), nullptr);
+        EXPECT_EQ(edit->windowTitle(), u"Edit folder"_s);
+        EXPECT_FALSE(edit->edName()->isEnabled());
+        EXPECT_FALSE(edit->btnOk()->isEnabled());
+        edit->reject();
+    });
+    QString name = u"Root"_s;
+    QString users = u"stale"_s;
+    EXPECT_FALSE(FolderEdit(*clerk, nullptr, 1, name, users, 0, {}));
+    // A new folder: the name is required.
+    WidgetMessageSink::setNextAnswer(true);
+    user.then([](QDialog* dialog) {
+        auto* edit = qobject_cast<TFolderEdit*>(dialog);
+        edit->btnOk()->click();
+        EXPECT_TRUE(edit->isVisible());
+        edit->edName()->setText(u"  Receipts "_s);
+        edit->btnOk()->click();
+    });
+    name.clear();
+    ASSERT_TRUE(FolderEdit(*clerk, nullptr, 0, name, users, 5, {}));
+    EXPECT_EQ(ShownTexts(), QStringList{u"Please enter folder name."_s});
+    EXPECT_EQ(name, u"Receipts"_s);
+    EXPECT_EQ(users, QString());
 }
 
 namespace {
