@@ -248,7 +248,10 @@ TEST_P(DocDialogs, CancelDuringAnAddKeepsNothingAndSaysSo)
     EXPECT_FALSE(DocAddOne(*m_session, nullptr, 5, path));
     EXPECT_EQ(ShownTexts(), QStringList{DocumentTransfer::CancelledText()});
     EXPECT_EQ(documents(), before);
-    EXPECT_EQ(storedFiles(), stored);
+    // The server drops its partial file once it sees the call cancelled, which may be a moment
+    // after the client has gone on.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedFiles() == stored; }, 10000))
+        << storedFiles().join(u' ').toStdString();
 }
 
 TEST_P(DocDialogs, CopyOutOfThreeDocumentsMakesTheMissingFolderOnceAskedAndWritesEachWhole)
