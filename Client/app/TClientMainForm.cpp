@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "TAboutBox.h"
 #include "TDM.h"
+#include "TDocAdminForm.h"
 #include "TDocBarcodePrint.h"
 #include "TGroupsUsersSec.h"
 #include "TRepFolderDocDetails.h"
@@ -129,6 +130,8 @@ TClientMainForm::TClientMainForm(TDM& dm, QWidget* parent) : QMainWindow(parent)
     statusBar()->addWidget(m_cap1, 1);
     statusBar()->setSizeGripEnabled(false);
 
+    // The workspace opens in the window area once a user has logged in, after each "Switch user" too.
+    connect(this, &TClientMainForm::sessionStarted, this, AbortableSlot([this] { openWorkspace(); }));
     connect(m_fx, &Tx11Form::BeforeOpen, this, [this](QWidget*, bool&) { firstShown(); });
     connect(m_fx, &Tx11Form::BeforeClose, this, [this](QWidget*, bool& cancel) { beforeClose(cancel); });
 
@@ -203,6 +206,27 @@ void TClientMainForm::buildMenus()
 QAction* TClientMainForm::menuItem(const QString& name) const
 {
     return findChild<QAction*>(name);
+}
+
+TDocAdminForm* TClientMainForm::DocAdminForm() const
+{
+    for (QMdiSubWindow* window : m_workspace->subWindowList()) {
+        if (auto* form = qobject_cast<TDocAdminForm*>(window->widget()))
+            return form;
+    }
+    return nullptr;
+}
+
+void TClientMainForm::openWorkspace()
+{
+    if (DocAdminForm())
+        return;
+    TDocAdminForm* form = OpenDocAdminForm(m_dm.session());
+    if (!form)
+        return;
+    QMdiSubWindow* window = m_workspace->addSubWindow(form, Qt::FramelessWindowHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->showMaximized();
 }
 
 void TClientMainForm::firstShown()

@@ -8,6 +8,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class TDM;
+class TDocAdminForm;
 class Tx11Form;
 class Tx11SpeedButton;
 
@@ -51,6 +52,8 @@ public:
     QMdiArea* Workspace() const { return m_workspace; }
     // A menu command by its name ("mValueLists", "mChangeUser", "mEndProgram" ...).
     QAction* menuItem(const QString& name) const;
+    // The document workspace of the working session; nullptr before a login and after it closed.
+    TDocAdminForm* DocAdminForm() const;
 
     // Connects, checks the server's version and logs in; ends the program when any of these
     // does not come about. Runs once from the start-up timer and again for "Switch user".
@@ -68,6 +71,7 @@ Q_SIGNALS:
 
 private:
     void buildMenus();
+    void openWorkspace();
     void firstShown();
     void beforeClose(bool& cancel);
     void switchLanguage();

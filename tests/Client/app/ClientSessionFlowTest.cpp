@@ -353,7 +353,9 @@ TEST_P(ClientFlow, SwitchUserClosesInnerWindowsFirst)
         switchUser->trigger();
     }
     EXPECT_EQ(form.state(), TClientMainForm::State::Working);
-    EXPECT_TRUE(form.Workspace()->subWindowList().isEmpty());
+    // Every window of the first session went; the new user's workspace is the only one.
+    EXPECT_EQ(form.Workspace()->subWindowList().size(), 1);
+    EXPECT_NE(form.DocAdminForm(), nullptr);
     EXPECT_EQ(m_dm.currentUser().User_name, u"clerk"_s);
     EXPECT_FALSE(m_dm.currentUser().secUser.CanEditPerm);
     EXPECT_EQ(m_dm.session().connection().token(), token) << "the connection stays open across the switch";
