@@ -1,4 +1,5 @@
 #include "TCatalogueWindow.h"
+#include "WindowFrame.h"
 
 #include "Abortable.h"
 #include "ClientDataSet.h"
@@ -51,12 +52,7 @@ TCatalogueWindow::TCatalogueWindow(ClientSession& session, const QString& captio
     connect(m_btnDelete, &QToolButton::clicked, this, AbortableSlot([this] { DeleteCurrent(); }));
     connect(m_btnSave, &QToolButton::clicked, this, AbortableSlot([this] { Save(); }));
     connect(m_btnCancel, &QToolButton::clicked, this, AbortableSlot([this] { CancelEdit(); }));
-    connect(m_btnExit, &QToolButton::clicked, this, [this] {
-        if (QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            frame->close();
-        else
-            close();
-    });
+    connect(m_btnExit, &QToolButton::clicked, this, [this] { CloseWindowOrFrame(this); });
 
     auto* toolBar = new QHBoxLayout;
     for (Tx11SpeedButton* b : {m_btnAdd, m_btnDelete, m_btnSave, m_btnCancel, m_btnExit})

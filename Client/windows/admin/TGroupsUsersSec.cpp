@@ -1,4 +1,5 @@
 #include "TGroupsUsersSec.h"
+#include "WindowFrame.h"
 
 #include "Abortable.h"
 #include "ArchiveFolders.h"
@@ -121,10 +122,7 @@ TGroupsUsersSec::TGroupsUsersSec(ClientSession& session, QWidget* parent)
             [this, popup](const QPoint& at) { popup(m_tree->viewport()->mapToGlobal(at)); });
     connect(m_btnClose, &QPushButton::clicked, this, [this] {
         m_source->close();
-        if (QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            frame->close();
-        else
-            close();
+        CloseWindowOrFrame(this);
     });
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this,
             AbortableSlot([this] { showEffectivePermissions(); }));

@@ -1,4 +1,5 @@
 #include "TDocBarcodePrint.h"
+#include "WindowFrame.h"
 
 #include "Abortable.h"
 #include "BarcodeLabel.h"
@@ -108,12 +109,7 @@ TDocBarcodePrint::TDocBarcodePrint(ClientSession& session, QWidget* parent)
     close->setObjectName(u"btnClose"_s);
     connect(print, &QPushButton::clicked, this, AbortableSlot([this] { Print(); }));
     connect(logo, &QPushButton::clicked, this, AbortableSlot([this] { ChangeLogo(); }));
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            this->close();
-    });
+    connect(close, &QPushButton::clicked, this, [this] { CloseWindowOrFrame(this); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(logo);
     buttons->addStretch();

@@ -1,4 +1,5 @@
 #include "TRepFolderDocDetails.h"
+#include "WindowFrame.h"
 
 #include "Abortable.h"
 #include "ArchiveFolders.h"
@@ -101,12 +102,7 @@ TRepFolderDocDetails::TRepFolderDocDetails(ClientSession& session, QWidget* pare
     close->setObjectName(u"btnClose"_s);
     connect(choose, &QPushButton::clicked, this, AbortableSlot([this] { ChooseFolder(); }));
     connect(print, &QPushButton::clicked, this, AbortableSlot([this] { Print(); }));
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            this->close();
-    });
+    connect(close, &QPushButton::clicked, this, [this] { CloseWindowOrFrame(this); });
 
     auto* folder = new QHBoxLayout;
     folder->addWidget(new Tx11Label(u"المجلد :"_s, u"Folder :"_s, this));
