@@ -363,6 +363,14 @@ TEST_P(RemoteAccess, LocksAndCheckOutsAreKeptByTheServer)
          [&](ClientSession&) {
              return c.FolderUnlock(5, kClerk), text();
          }},
+        {"DocMove out of it",
+         [&](ClientSession&) {
+             return c.DocMove(10, 5, 1, kClerk), text();
+         }},
+        {"DocDelete",
+         [&](ClientSession&) {
+             return c.DocDelete(10, 5, kClerk), text();
+         }},
     };
     for (const Call& call : inFolder) {
         SCOPED_TRACE(call.name);
@@ -372,6 +380,13 @@ TEST_P(RemoteAccess, LocksAndCheckOutsAreKeptByTheServer)
     EXPECT_EQ(addNew(*admin, 5), QString());
     EXPECT_TRUE(admin->admin().FolderUnlock(5, kAdmin));
     EXPECT_EQ(addNew(*clerk, 5), QString());
+
+    // Nothing is moved into a locked folder either, even one the mover may add into unseen.
+    ASSERT_TRUE(admin->admin().FolderLock(6, kAdmin)) << admin->admin().ErrorMessage().toStdString();
+    const QString beforeMove = state();
+    EXPECT_FALSE(c.DocMove(10, 5, 6, kClerk));
+    EXPECT_EQ(text(), kFolderLocked);
+    EXPECT_EQ(state(), beforeMove);
 }
 
 // The catalogue (classes, their fields, custom fields, value lists) is read by everyone and
