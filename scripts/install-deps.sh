@@ -27,6 +27,9 @@ packages=(
   # independent checkers used by tests
   zbar-tools poppler-utils libtiff-tools unzip
   zip                                 # the baseline of the day-zip benchmark
+  # search inside documents: stems, PDF text layers, OCR of scans (Arabic and English)
+  libstemmer-dev libpoppler-cpp-dev libtesseract-dev libleptonica-dev
+  tesseract-ocr-ara tesseract-ocr-eng
 )
 
 missing=()
