@@ -4,6 +4,7 @@
 #include "BiLang.h"
 #include "ClientDataSet.h"
 #include "ClientSession.h"
+#include "DocWindowLinks.h"
 #include "FileSize.h"
 #include "FileTypeIcons.h"
 #include "ImageScan.h"
@@ -30,8 +31,11 @@
 #include <QDrag>
 #include <QHeaderView>
 #include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -227,6 +231,11 @@ TDocAdminForm::~TDocAdminForm()
         SaveSetting(kSection, kPanelKey, qint64(m_splitter->sizes().constFirst()));
     m_tree->setDataSource(nullptr);
     m_folderSource->setDataSet(nullptr);
+    DocWindowLinks& links = docWindowLinks();
+    if (links.owner == this) {
+        links.goToDocument = nullptr;
+        links.owner = nullptr;
+    }
 }
 
 QAction* TDocAdminForm::addCommand(WsCommand command, const QString& buttonName, const QString& menuName,
@@ -454,7 +463,7 @@ void TDocAdminForm::changeEvent(QEvent* event)
 
 bool TDocAdminForm::open()
 {
-    return RunAbortable([this] {
+    const bool opened = RunAbortable([this] {
         m_classFields.clear();
         m_folderSource->open();
         m_tree->setDataSource(m_folderSource);
@@ -467,6 +476,16 @@ bool TDocAdminForm::open()
         else
             folderChanged();
     });
+    if (opened) {
+        // The properties window's "Go To" lands here.
+        DocWindowLinks& links = docWindowLinks();
+        links.owner = this;
+        links.goToDocument = [self = QPointer<TDocAdminForm>(this)](qint32 folderId, qint32 docId) {
+            if (self)
+                self->goToDocument(folderId, docId);
+        };
+    }
+    return opened;
 }
 
 qint32 TDocAdminForm::userId() const
@@ -526,6 +545,18 @@ QList<int> TDocAdminForm::selectedRows() const
     return rows;
 }
 
+QList<qint32> TDocAdminForm::selectedDocIds() const
+{
+    QList<qint32> ids;
+    for (int r : selectedRows())
+        ids.append(m_model->item(r)->docId);
+    if (const DocListItem* doc = currentDocument(); doc && !ids.isEmpty()) {
+        ids.removeAll(doc->docId);
+        ids.append(doc->docId);
+    }
+    return ids;
+}
+
 int TDocAdminForm::selectedCount() const
 {
     return int(m_list->selectionModel()->selectedRows().size());
@@ -555,6 +586,57 @@ void TDocAdminForm::selectDocuments(const QList<qint32>& docIds)
     model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (last >= 0)
         model->setCurrentIndex(m_model->index(last, 0), QItemSelectionModel::NoUpdate);
+}
+
+bool TDocAdminForm::goToDocument(qint32 folderId, qint32 docId)
+{
+    const BusyScope busy(m_busy);
+    if (!m_tree->nodeOf(folderId)) {
+        ShowError(BiStr(u"مجلد هذه الوثيقة لم يعد موجودا في فهرس المجلدات."_s,
+                        u"The folder of this document is no longer in the folders tree."_s));
+        return false;
+    }
+    const qint32 fromFolder = currentFolderId();
+    const QList<qint32> fromDocs = selectedDocIds();
+    // The list is read afresh either way: the document may have come or gone since it was read.
+    if (folderId == fromFolder || !selectFolder(folderId))
+        ScanDocs();
+    else
+        m_tree->scrollToItem(m_tree->currentItem());
+    const int row = m_model->rowOf(docId);
+    if (row < 0) {
+        if (currentFolderId() != fromFolder)
+            selectFolder(fromFolder);
+        selectDocuments(fromDocs);
+        ShowError(BiStr(u"هذه الوثيقة لم تعد فى هذا المجلد أو لم يعد لك حق رؤيتها."_s,
+                        u"This document is no longer in its folder, or you may no longer see it."_s));
+        return false;
+    }
+    selectDocuments({docId});
+    const QModelIndex index = m_model->index(row, 0);
+    m_list->scrollTo(index);
+    m_iconList->scrollTo(index);
+    bringForward();
+    m_views->currentWidget()->setFocus();
+    return true;
+}
+
+void TDocAdminForm::bringForward()
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            if (QMdiArea* area = sub->mdiArea())
+                area->setActiveSubWindow(sub);
+            break;
+        }
+    }
+    QWidget* top = window();
+    if (top->isMinimized())
+        top->showNormal();
+    else
+        top->show();
+    top->raise();
+    top->activateWindow();
 }
 
 WsState TDocAdminForm::commandState() const
@@ -669,13 +751,7 @@ void TDocAdminForm::ScanDocs()
     } done{m_scanning};
 
     const auto folder = currentFolder();
-    QList<qint32> keep;
-    for (int r : selectedRows())
-        keep.append(m_model->item(r)->docId);
-    if (const DocListItem* doc = currentDocument(); doc && !keep.isEmpty()) {
-        keep.removeAll(doc->docId);
-        keep.append(doc->docId); // the current one last, so it stays current
-    }
+    const QList<qint32> keep = selectedDocIds(); // the current one last, so it stays current
     std::vector<DocListItem> items;
     QStringList captions{m_fx->GetBiMsg(11), m_fx->GetBiMsg(12), m_fx->GetBiMsg(13),
                          m_fx->GetBiMsg(14), m_fx->GetBiMsg(15), u"Doc_Id"_s};

@@ -86,6 +86,11 @@ public:
     qint32 currentFolderId() const;
     // Selects the list items of these documents (the last one becomes the current one).
     void selectDocuments(const QList<qint32>& docIds);
+    // Makes a folder current (expanded to and kept visible), selects one of its documents, scrolls
+    // to it and brings the window to the front. When the tree no longer holds the folder, or the
+    // folder's list (read afresh) no longer holds the document, says so and leaves the folder and
+    // selection as they were; false then.
+    bool goToDocument(qint32 folderId, qint32 docId);
 
     Tx11Form* Fx() const { return m_fx; }
     Tx11dbTreeView* tree() const { return m_tree; }
@@ -134,6 +139,10 @@ private:
     const DocListItem* currentDocument() const;
     int selectedCount() const;
     QList<int> selectedRows() const;
+    // The ids of the selected documents, the current one last.
+    QList<qint32> selectedDocIds() const;
+    // Raises the window (and its sub-window in a work area) above the others and activates it.
+    void bringForward();
     bool folderHasChildren(qint32 folderId) const;
     // Reads the folders again and selects the folder given (the first one when it is gone).
     void reloadFolders(qint32 select);

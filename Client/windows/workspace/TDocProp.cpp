@@ -36,10 +36,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-void unavailable(Tx11BitBtn* button)
+// "Go To" needs the archive window; a properties window opened without one cannot use it.
+void withoutWorkspace(Tx11BitBtn* button)
 {
     button->setEnabled(false);
-    button->setToolTip(BiStr(u"غير متاح بعد"_s, u"Not available yet"_s));
+    button->setToolTip(BiStr(u"نافذة الأرشيف ليست مفتوحة."_s, u"The archive window is not open."_s));
 }
 
 } // namespace
@@ -158,7 +159,7 @@ QWidget* TDocProp::buildRelations()
     m_btnProperties = button(u"خصائص"_s, u"Properities"_s, u"btnProperties"_s, &TDocProp::relationProperties);
     m_btnView = button(u"عرض"_s, u"Veiw"_s, u"btnView"_s, &TDocProp::viewRelation);
     if (!docWindowLinks().goToDocument)
-        unavailable(m_btnGoTo);
+        withoutWorkspace(m_btnGoTo);
     auto* buttons = new QVBoxLayout;
     for (Tx11BitBtn* b : {m_btnAdd, m_btnDelete, m_btnGoTo, m_btnProperties, m_btnView})
         buttons->addWidget(b);
@@ -322,8 +323,13 @@ void TDocProp::deleteRelation()
 void TDocProp::goToRelation()
 {
     const int row = currentRelation();
-    if (row < 0 || !docWindowLinks().goToDocument)
+    if (row < 0)
         return;
+    if (!docWindowLinks().goToDocument) {
+        // The archive window has closed since this window opened.
+        ShowError(BiStr(u"نافذة الأرشيف ليست مفتوحة."_s, u"The archive window is not open."_s));
+        return;
+    }
     docWindowLinks().goToDocument(relationValue(row, u"Folder_id"_s).toInt(),
                                   relationValue(row, u"Rel_Doc_ID"_s).toInt());
 }

@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "TAddManyDocs.h"
 #include "TDocAdminForm.h"
+#include "TDocProp.h"
 #include "TFolderEdit.h"
 #include "TSelectFolderForm.h"
 #include "TestLanguage.h"
@@ -21,7 +22,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QSplitter>
+#include <QTableWidget>
+#include <QTest>
 #include <QTreeView>
 
 #include <deque>
@@ -570,3 +574,142 @@ TEST_P(Workspace, ViewStyleCyclesAndPanelWidthIsKept)
 }
 
 VELLUMEX_ON_BOTH_BACKENDS(Workspace);
+
+namespace {
+
+// A deeper folder for "Go To": 7 "Ledgers 2020" under 6 "Secret", holding document 13; document 10
+// is related to it.
+class GoToRelated : public Workspace
+{
+protected:
+    void SetUp() override
+    {
+        Workspace::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        exec(u"INSERT INTO Folders (Folder_id, Parent_id, Caption, Folder_Code) VALUES "
+             u"(7, 6, 'Ledgers 2020', '0 . 1. 2 . 1')"_s);
+        exec(u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID) VALUES (1, 7, 0), (2, 7, 0)"_s);
+        placeRelatedDocument();
+    }
+
+    // Document 13 in folder 7, related to document 10; folder 8 does not exist.
+    void placeRelatedDocument()
+    {
+        for (
+            const QString& sql :
+            {u"DELETE FROM Doc_RelationShips"_s, u"DELETE FROM Doc_Ver WHERE Doc_id = 13"_s,
+             u"DELETE FROM Doc_Store WHERE Doc_id = 13"_s, u"DELETE FROM SecFolderDoc WHERE Folder_ID = 8"_s,
+             u"DELETE FROM Folders WHERE Folder_id = 8"_s,
+             u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_type, Doc_ver) "
+             u"VALUES (13, 7, 'Old ledger', 8, 0)"_s,
+             u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Doc_size, User_id) VALUES (7, 13, 0, 1000, 2)"_s,
+             u"INSERT INTO Doc_RelationShips (Doc_id, Rel_Doc_ID) VALUES (10, 13)"_s})
+            exec(sql);
+    }
+
+    // The workspace on folder 5 with document 10 selected and every branch folded, and the
+    // properties window of document 10 over it.
+    TDocProp& openRelations()
+    {
+        TDocAdminForm& form = open(5);
+        form.show();
+        form.tree()->collapseAll();
+        form.selectDocuments({10});
+        m_prop = ShowDocProperities(*m_session, 10, 5, QString(), u"March invoice"_s, &form);
+        return *m_prop;
+    }
+    QList<qint32> selectedDocs() const
+    {
+        QList<qint32> ids;
+        for (const QModelIndex& i : m_form->list()->selectionModel()->selectedRows())
+            ids.append(m_form->listModel()->item(i.row())->docId);
+        return ids;
+    }
+
+    QPointer<TDocProp> m_prop;
+};
+
+} // namespace
+
+TEST_P(GoToRelated, SelectsTheDocumentInItsFolderAndBringsTheWorkspaceForward)
+{
+    TDocProp& prop = openRelations();
+    ASSERT_EQ(prop.relations()->rowCount(), 1);
+    ASSERT_TRUE(prop.btnGoTo()->isEnabled());
+    prop.relations()->selectRow(0);
+    prop.btnGoTo()->click();
+
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(u" / "_s).toStdString();
+    EXPECT_EQ(m_form->currentFolderId(), 7);
+    EXPECT_TRUE(m_form->tree()->nodeOf(6)->isExpanded()) << "the branch is opened down to the folder";
+    EXPECT_EQ(names(), QStringList{u"Old ledger"_s});
+    EXPECT_EQ(selectedDocs(), QList<qint32>{13});
+    EXPECT_EQ(m_form->list()->currentIndex().row(), m_form->listModel()->rowOf(13));
+    EXPECT_EQ(m_form->documentTitle()->text(), u"Remote :: Secret :: Ledgers 2020"_s);
+    ASSERT_FALSE(m_prop.isNull());
+    EXPECT_TRUE(m_prop->isVisible()) << "the properties window stays open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == m_form.get(); }, 2000))
+        << "the workspace comes to the front";
+    m_prop->close();
+}
+
+TEST_P(GoToRelated, ADocumentOutOfReachIsReportedAndNothingMoves)
+{
+    const QString gone = u"This document is no longer in its folder, or you may no longer see it."_s;
+    const struct
+    {
+        const char* name;
+        QStringList beforeProperties; // run once the workspace has read its tree
+        QStringList afterProperties;  // run once the properties window has read its relations
+        QString shown;
+    } cases[] = {
+        {"moved to another folder", {}, {u"UPDATE Doc_Store SET Folder_id = 5 WHERE Doc_id = 13"_s}, gone},
+        {"deleted",
+         {},
+         {u"DELETE FROM Doc_RelationShips WHERE Rel_Doc_ID = 13"_s,
+          u"DELETE FROM Doc_Ver WHERE Doc_id = 13"_s, u"DELETE FROM Doc_Store WHERE Doc_id = 13"_s},
+         gone},
+        {"in a folder the tree does not hold",
+         {u"INSERT INTO Folders (Folder_id, Parent_id, Caption, Folder_Code) VALUES (8, 1, 'New', '0 . 1. 3')"_s,
+          u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID) VALUES (1, 8, 0), (2, 8, 0)"_s,
+          u"UPDATE Doc_Store SET Folder_id = 8 WHERE Doc_id = 13"_s},
+         {},
+         u"The folder of this document is no longer in the folders tree."_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_form.reset();
+        placeRelatedDocument();
+        m_sink->sink->shown.clear();
+        TDocAdminForm& form = open(5);
+        form.selectDocuments({10});
+        for (const QString& sql : c.beforeProperties)
+            exec(sql);
+        QPointer<TDocProp> prop = ShowDocProperities(*m_session, 10, 5, QString(), u"March invoice"_s, &form);
+        ASSERT_EQ(prop->relations()->rowCount(), 1);
+        for (const QString& sql : c.afterProperties)
+            exec(sql);
+        prop->relations()->selectRow(0);
+        prop->btnGoTo()->click();
+
+        EXPECT_EQ(shownTexts(), QStringList{c.shown});
+        EXPECT_EQ(form.currentFolderId(), 5);
+        EXPECT_EQ(selectedDocs(), QList<qint32>{10});
+        ASSERT_FALSE(prop.isNull());
+        EXPECT_TRUE(prop->isVisible());
+        prop->close();
+    }
+}
+
+TEST_P(GoToRelated, GoToIsDisabledWithoutAWorkspace)
+{
+    m_session = loginAs(u"admin"_s, u"s3cret!"_s);
+    QPointer<TDocProp> prop = ShowDocProperities(*m_session, 10, 5, QString(), u"March invoice"_s);
+    EXPECT_EQ(prop->relations()->rowCount(), 1);
+    EXPECT_FALSE(prop->btnGoTo()->isEnabled());
+    EXPECT_EQ(prop->btnGoTo()->toolTip(), u"The archive window is not open."_s);
+    prop->close();
+}
+
+VELLUMEX_ON_BOTH_BACKENDS(GoToRelated);
