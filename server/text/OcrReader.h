@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+struct Pix;
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+// Reads the text of page images with Tesseract's Arabic and English models. One reader belongs to
+// one thread (Tesseract's engine is not shared between threads); `OcrReader::forThisThread()` gives
+// the calling thread's own, loading the models on first use.
+class OcrReader final
+{
+public:
+    struct Result
+    {
+        bool ok = false;
+        QString text;
+        QString error; // why it failed, when !ok
+    };
+
+    static OcrReader& forThisThread();
+
+    // An image of any depth Leptonica holds. `dpi` is the resolution the page was scanned or
+    // rendered at (0 when the image does not say).
+    Result read(Pix* image, int dpi);
+    // A grey image, one byte a pixel, as poppler renders a page.
+    Result readGray(const unsigned char* pixels, int width, int height, int bytesPerRow, int dpi);
+
+    OcrReader(const OcrReader&) = delete;
+    OcrReader& operator=(const OcrReader&) = delete;
+    ~OcrReader();
+
+private:
+    OcrReader();
+    Result recognise(int dpi);
+
+    std::unique_ptr<tesseract::TessBaseAPI> m_api;
+    QString m_initError;
+};
+
+// How long Tesseract may spend on one page before the page counts as unreadable.
+inline constexpr int kOcrPageDeadlineMs = 120'000;
