@@ -12,8 +12,8 @@ namespace Cli {
 
 std::vector<CommandGroup> allCommandGroups()
 {
-    return {localCommands(),    sessionCommands(), folderCommands(),
-            documentCommands(), reportCommands(),  scanCommands()};
+    return {localCommands(),  sessionCommands(), folderCommands(), documentCommands(),
+            reportCommands(), scanCommands(),    adminCommands()};
 }
 
 namespace {
@@ -30,16 +30,22 @@ QList<QCommandLineOption> commonOptions()
         {u"port"_s, u"The server's TCP port."_s, u"port"_s},
         {u"ca"_s, u"Verify the server's TLS certificate with this CA file."_s, u"file"_s},
         {u"user"_s, u"The user name (default: VELLUMEX_USER)."_s, u"name"_s},
-        {u"password-env"_s, u"Read the password from this environment variable."_s, u"var"_s},
+        {u"password-env"_s,
+         u"Read the password from this environment variable (user add, user passwd: the new one)."_s,
+         u"var"_s},
         {u"keywords"_s, u"search: keywords, separated by blanks; props: the keywords, separated by ';'."_s,
          u"words"_s},
         {u"name"_s, u"search: the start of the document name (* matches anything)."_s, u"text"_s},
-        {u"folder"_s, u"search, add, import: a folder id; mv, lock, unlock: act on this folder."_s, u"id"_s},
+        {u"folder"_s,
+         u"search, add, import, effective: a folder id; mv, lock, unlock: act on this folder; perms: the "
+         u"folder mask."_s,
+         u"id"_s},
         {u"class"_s, u"search: a class id; props: the document's class (0: none)."_s, u"id"_s},
         {u"status"_s, u"search: archived or out."_s, u"status"_s},
         {u"preview"_s, u"get: copy for a preview, without checking the document out."_s},
         {u"remark"_s, u"checkin: the new version's remark; props: the document's remark."_s, u"text"_s},
-        {u"to"_s, u"mv: the folder to move into; report log: the last day (yyyy-mm-dd)."_s, u"id"_s},
+        {u"to"_s, u"mv: the folder to move into; log, report log: the last day (yyyy-mm-dd)."_s, u"id"_s},
+        {u"from"_s, u"log, report log: the first day (yyyy-mm-dd)."_s, u"yyyy-mm-dd"_s},
         {u"jobs"_s, u"import: sessions adding at once (default 4)."_s, u"n"_s},
         {u"field"_s, u"props: set a class field, by name or id (repeatable; empty VALUE clears)."_s,
          u"name=value"_s},
@@ -136,7 +142,7 @@ int run(const QStringList& arguments, CliOutput& output, const QString& programF
     Credentials credentials;
     try {
         if (command->needsLogin) {
-            if (const int code = login(session, p, credentials))
+            if (const int code = login(session, p, credentials, !command->setsPassword))
                 return code;
         }
         return command->handler(Invocation{session, args, p, credentials});

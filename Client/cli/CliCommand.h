@@ -34,6 +34,9 @@ struct Command
     bool needsLogin = true;
     std::function<int(const Invocation&)> handler;
     bool paints = false; // prints: the program starts a GUI application (offscreen without a display)
+    // --password-env names a password the command sets; the login's own then comes from
+    // VELLUMEX_PASSWORD (or the terminal).
+    bool setsPassword = false;
 };
 
 // A titled group of commands, with the options only they read. The options every group shares
@@ -56,5 +59,6 @@ CommandGroup folderCommands();   // FolderCommands.cpp
 CommandGroup documentCommands(); // DocumentCommands.cpp
 CommandGroup reportCommands();   // ReportCommands.cpp
 CommandGroup scanCommands();     // ScanCommands.cpp
+CommandGroup adminCommands();    // AdminCommands.cpp
 
 } // namespace Cli

@@ -1,6 +1,7 @@
 #include "CliCommon.h"
 
 #include "ClientDataSet.h"
+#include "IntDates.h"
 
 #include <QCommandLineParser>
 
@@ -53,6 +54,11 @@ void out(const QString& text)
     writeOut(text + u'\n');
 }
 
+void outText(const QString& text)
+{
+    writeOut(text);
+}
+
 void note(const QString& text)
 {
     writeErr(text + u'\n');
@@ -87,17 +93,36 @@ int usage(const QString& text)
     return fail(text, 2);
 }
 
-namespace {
-
-// A password from the environment, or typed on the terminal without echo.
-QString password(const QCommandLineParser& p)
+QDate dateArgument(const QString& text)
 {
-    const QString variable = p.isSet(u"password-env"_s) ? p.value(u"password-env"_s) : u"VELLUMEX_PASSWORD"_s;
-    if (qEnvironmentVariableIsSet(variable.toUtf8().constData()))
-        return qEnvironmentVariable(variable.toUtf8().constData());
+    const QString t = text.trimmed();
+    for (const QString& format : {u"yyyy-MM-dd"_s, u"yyyy/MM/dd"_s, u"yyyyMMdd"_s}) {
+        const QDate d = QDate::fromString(t, format);
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+
+int dateRange(const QCommandLineParser& p, qint32& from, qint32& to)
+{
+    for (const auto& [option, date] : {std::pair{u"from"_s, &from}, std::pair{u"to"_s, &to}}) {
+        *date = 0;
+        if (!p.isSet(option))
+            continue;
+        const QDate d = dateArgument(p.value(option));
+        if (!d.isValid())
+            return usage(u"--%1 takes a date as yyyy-mm-dd."_s.arg(option));
+        *date = DateToInt(d);
+    }
+    return 0;
+}
+
+QString readHiddenLine(const char* prompt)
+{
     if (!isatty(STDIN_FILENO))
         return {};
-    std::fprintf(stderr, "Password: ");
+    std::fprintf(stderr, "%s", prompt);
     termios saved{};
     tcgetattr(STDIN_FILENO, &saved);
     termios quiet = saved;
@@ -108,6 +133,18 @@ QString password(const QCommandLineParser& p)
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     std::fprintf(stderr, "\n");
     return QString::fromStdString(line);
+}
+
+namespace {
+
+// A password from the environment, or typed on the terminal without echo.
+QString password(const QCommandLineParser& p, bool passwordEnvIsLogin)
+{
+    const QString variable = passwordEnvIsLogin && p.isSet(u"password-env"_s) ? p.value(u"password-env"_s)
+                                                                              : u"VELLUMEX_PASSWORD"_s;
+    if (qEnvironmentVariableIsSet(variable.toUtf8().constData()))
+        return qEnvironmentVariable(variable.toUtf8().constData());
+    return readHiddenLine("Password: ");
 }
 
 // Connects and checks that the server is the version this client speaks to.
@@ -138,7 +175,8 @@ ClientConnectionSettings connectionSettings(const QCommandLineParser& p)
     return settings;
 }
 
-int login(ClientSession& session, const QCommandLineParser& p, Credentials& credentials)
+int login(ClientSession& session, const QCommandLineParser& p, Credentials& credentials,
+          bool passwordEnvIsLogin)
 {
     QString error;
     if (!connect(session, p, error))
@@ -146,7 +184,7 @@ int login(ClientSession& session, const QCommandLineParser& p, Credentials& cred
     credentials.user = p.isSet(u"user"_s) ? p.value(u"user"_s) : qEnvironmentVariable("VELLUMEX_USER");
     if (credentials.user.isEmpty())
         return fail(u"Give the user name with --user or VELLUMEX_USER."_s, 2);
-    credentials.password = password(p);
+    credentials.password = password(p, passwordEnvIsLogin);
     if (!session.login(credentials.user, credentials.password))
         return fail(u"Incorrect user name or password."_s);
     return 0;

@@ -4,6 +4,7 @@
 #include "CliOutput.h"
 #include "ClientSession.h"
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -31,6 +32,8 @@ private:
 
 // The command's result, a line on standard output.
 void out(const QString& text);
+// Text on standard output as it is, without a line end added.
+void outText(const QString& text);
 // A line for the user that is not the command's result.
 void note(const QString& text);
 // Whether a progress line can be shown (standard error is a terminal).
@@ -43,12 +46,22 @@ int fail(const QString& text, int code = 1);
 int usage(const QString& text);
 // A positive id from the command line; 0 when the text is none.
 qint32 idArgument(const QString& text);
+// A date as yyyy-mm-dd, yyyy/mm/dd or yyyymmdd; a null date when it reads as none of these.
+QDate dateArgument(const QString& text);
+// The days --from and --to give, as integer dates (0 where not given). The exit code, 0 when both
+// read as dates.
+int dateRange(const QCommandLineParser& p, qint32& from, qint32& to);
+// A password typed on the terminal without echo, after the prompt; empty when standard input is not
+// a terminal.
+QString readHiddenLine(const char* prompt);
 
 // The settings file's connection, overridden by --host, --port and --ca.
 ClientConnectionSettings connectionSettings(const QCommandLineParser& p);
 // Connects, checks the server's version and logs in; fills in who the command runs as. The exit
-// code, 0 when logged in.
-int login(ClientSession& session, const QCommandLineParser& p, Credentials& credentials);
+// code, 0 when logged in. The password comes from VELLUMEX_PASSWORD, or the variable --password-env
+// names when passwordEnvIsLogin, or the terminal.
+int login(ClientSession& session, const QCommandLineParser& p, Credentials& credentials,
+          bool passwordEnvIsLogin = true);
 
 // Sends the parameter text (when there is one) and reads the rows.
 bool openProvider(const QString& params, ClientDataSet& rows, QString& error);

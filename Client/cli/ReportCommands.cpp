@@ -12,6 +12,7 @@
 #include "ReportPainter.h"
 #include "ReportRows.h"
 #include "Settings.h"
+#include "UserLogRules.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -21,18 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace Cli {
 
 namespace {
-
-// A date as yyyy-mm-dd, yyyy/mm/dd or yyyymmdd; a null date when it reads as none of these.
-QDate dateArgument(const QString& text)
-{
-    const QString t = text.trimmed();
-    for (const QString& format : {u"yyyy-MM-dd"_s, u"yyyy/MM/dd"_s, u"yyyyMMdd"_s}) {
-        const QDate d = QDate::fromString(t, format);
-        if (d.isValid())
-            return d;
-    }
-    return {};
-}
 
 int writePdf(const PreparedReport& prepared, const QString& pdf, const QString& title)
 {
@@ -131,15 +120,11 @@ int printReport(ClientSession& session, const QStringList& args, const QCommandL
     } else if (kind == u"log"_s) {
         if (id <= 0)
             return usage(u"report log needs a user id."_s);
-        QString criteria = u"Where ([secLog].[User_id] ="_s + QString::number(id) + u')';
-        for (const auto& [option, op] : {std::pair{u"from"_s, u">="_s}, std::pair{u"to"_s, u"<="_s}}) {
-            if (!p.isSet(option))
-                continue;
-            const QDate d = dateArgument(p.value(option));
-            if (!d.isValid())
-                return usage(u"--%1 takes a date as yyyy-mm-dd."_s.arg(option));
-            criteria += u"and ([secLog].[Log_Date] "_s + op + QString::number(DateToInt(d)) + u')';
-        }
+        qint32 from = 0;
+        qint32 to = 0;
+        if (const int code = dateRange(p, from, to))
+            return code;
+        const QString criteria = UserLogCriteria(id, from, to);
         ClientDataSet log(session.connection(), u"User_log"_s);
         if (!openProvider(criteria, log, error))
             return fail(error);
@@ -183,7 +168,6 @@ CommandGroup reportCommands()
             {u"logo"_s, u"label: the logo picture (default: the stored one)."_s, u"file"_s},
             {u"subfolders"_s, u"report folder: with every subfolder."_s},
             {u"lang"_s, u"report: ar or en (default en)."_s, u"lang"_s},
-            {u"from"_s, u"report log: the first day."_s, u"yyyy-mm-dd"_s},
         }};
 }
 

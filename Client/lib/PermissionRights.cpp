@@ -71,6 +71,11 @@ TzSecMasks UserDialogMasks(const TzSecMasks& stored, const TzSecMasks& fromBoxes
     return GetUserPremMainValues(info);
 }
 
+TzSecMasks GroupDialogMasks(const TzSecMasks& shown)
+{
+    return BoxesToMasks(MasksToBoxes(shown));
+}
+
 std::vector<EffectiveFolderRights> ParseEffectivePermissions(const QString& text)
 {
     std::vector<EffectiveFolderRights> result;

@@ -38,6 +38,9 @@ TzSecMasks BoxesToMasks(const std::vector<std::pair<QString, bool>>& boxes);
 // The masks a user's row takes when its dialog saves its folder and document boxes: the
 // administration rights (CanViewUserLog included, which has no box there) stay as stored.
 TzSecMasks UserDialogMasks(const TzSecMasks& stored, const TzSecMasks& fromBoxes);
+// The masks a group's row takes when its dialog saves boxes showing these masks: the known rights
+// only (4095 each becomes 63, 31 and 255).
+TzSecMasks GroupDialogMasks(const TzSecMasks& shown);
 
 // One folder of the effective-permissions answer.
 struct EffectiveFolderRights

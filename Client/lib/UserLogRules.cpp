@@ -1,5 +1,7 @@
 #include "UserLogRules.h"
 
+#include "BiLang.h"
+#include "ClientDataSet.h"
 #include "IntDates.h"
 #include "LogTime.h"
 
@@ -103,6 +105,25 @@ QString LogTimeText(qint32 time)
 QString UserLogReportFile(const QString& reportPath, bool arabic)
 {
     return QDir(reportPath).filePath(arabic ? u"UserLog.fr3"_s : u"eUserLog.fr3"_s);
+}
+
+std::vector<UserLogRow> UserLogExportRows(const ClientDataSet& rows)
+{
+    std::vector<UserLogRow> exported;
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        exported.push_back(
+            {rows.value(r, u"Log_date"_s).toInt(), rows.value(r, u"Log_time"_s).toInt(),
+             LogOperationName(rows.value(r, u"Op_security"_s).toInt(), rows.value(r, u"Op_folder"_s).toInt(),
+                              rows.value(r, u"Op_doc"_s).toInt()),
+             rows.value(r, u"OP_Remarks"_s).toString(), rows.value(r, u"User_name"_s).toString()});
+    }
+    return exported;
+}
+
+QStringList UserLogCsvHeader()
+{
+    return {BiStr(u"التاريخ"_s, u"Date"_s), BiStr(u"الوقت"_s, u"Time"_s), BiStr(u"الاجراء"_s, u"Operation"_s),
+            BiStr(u"ملحوظة"_s, u"Remark"_s), BiStr(u"اسم المستخدم"_s, u"User name"_s)};
 }
 
 QByteArray UserLogCsv(const QStringList& header, const std::vector<UserLogRow>& rows)

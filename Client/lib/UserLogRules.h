@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class ClientDataSet;
+
 // The activity-log viewer's rules that need no window: operation names, the provider's criteria,
 // the date boxes, the report file and the CSV export.
 
@@ -35,6 +37,10 @@ struct UserLogRow
     QString remark;
     QString userName;
 };
+// The rows of the "User_log" provider as exported, their operation named from the row's codes.
+std::vector<UserLogRow> UserLogExportRows(const ClientDataSet& rows);
+// The header of the export: the list's captions in the language in force.
+QStringList UserLogCsvHeader();
 // The rows as CSV in UTF-8 with a byte-order mark (so spreadsheet programs read Arabic), a header
 // line of the given captions, CRLF line ends. Cells that a spreadsheet would take for a formula are
 // prefixed with an apostrophe.

@@ -1,11 +1,11 @@
 #include "TAccountDialog.h"
 
 #include "Abortable.h"
-#include "BiLang.h"
 #include "ClientDataSet.h"
 #include "ClientSession.h"
 #include "Messages.h"
 #include "OpenFailure.h"
+#include "PrincipalRules.h"
 #include "TPermissionPanels.h"
 #include "Tx11BitBtn.h"
 #include "Tx11Form.h"
@@ -87,14 +87,9 @@ void TAccountDialog::appendRow(qint32 parentId, qint32 features, qint32 folderPe
     m_newRow = true;
     const qint32 id = m_session.admin().Get_Next_ID(u"secUsers"_s, u"User_ID"_s, QString());
     m_source->append();
-    m_source->setFieldValue(u"User_id"_s, id);
-    m_source->setFieldValue(u"Parent_id"_s, parentId);
-    m_source->setFieldValue(u"Features"_s, features);
-    m_source->setFieldValue(u"Folder_perm"_s, folderPerm);
-    m_source->setFieldValue(u"Doc_perm"_s, docPerm);
-    m_source->setFieldValue(u"Expires"_s, 0);
-    m_source->setFieldValue(u"Expire_date"_s, 0);
-    m_source->setFieldValue(u"Expired"_s, 0);
+    const QVariantMap row = NewPrincipalRow(id, parentId, {features, folderPerm, docPerm});
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        m_source->setFieldValue(it.key(), it.value());
     rowLoaded();
 }
 
@@ -110,8 +105,7 @@ void TAccountDialog::rowLoaded()
 void TAccountDialog::requireEditPerm() const
 {
     if (!m_session.currentUser().secUser.CanEditPerm)
-        RaiseError(
-            BiStr(u"ليس لديك الصلاحية لتنفيذ هذا الامر"_s, u"You have no premission to do this task"_s));
+        RaiseError(NoPermissionText());
 }
 
 void TAccountDialog::UpdateMasterDbPermissions()

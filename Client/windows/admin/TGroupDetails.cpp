@@ -2,6 +2,7 @@
 
 #include "ClientSession.h"
 #include "Messages.h"
+#include "PrincipalRules.h"
 #include "TPermissionPanels.h"
 #include "Tx11Form.h"
 #include "Tx11Label.h"
@@ -21,8 +22,7 @@ TGroupDetails::TGroupDetails(ClientSession& session, qint32 userId, QWidget* par
     m_fx->setCaption_e(u"Group  details"_s);
     m_caption->setCaptionA(m_fx->Caption_a());
     m_caption->setCaptionE(m_fx->Caption_e());
-    m_fx->BiStrings.Add(1, u"اسم المجموعة موجود مسبقا"_s, u"Group name already Exist"_s);
-    m_fx->BiStrings.Add(2, u"اسم المجموعة غير صحيح"_s, u"Invalid group name"_s);
+    m_fx->BiStrings.Assign(GroupDetailsMessages());
 
     m_edGroupName = new Tx11dbEdit(m_accountPanel);
     m_edGroupName->setObjectName(u"edGroupName"_s);
@@ -38,18 +38,16 @@ TGroupDetails::TGroupDetails(ClientSession& session, qint32 userId, QWidget* par
 
     m_fx->Loaded();
     if (openRow(userId) && userId == 0) {
-        appendRow(0, 4095, 4095, 4095);
+        appendRow(0, kNewGroupMask, kNewGroupMask, kNewGroupMask);
         m_edGroupName->setFocus();
     }
 }
 
 void TGroupDetails::checkBeforeStore()
 {
-    const QString name = m_source->fieldValue(u"User_name"_s).toString();
-    if (name.trimmed().isEmpty())
-        RaiseError(m_fx->GetBiMsg(2));
-    if (!m_session.security().IsUserNameValid(userId(), name))
-        RaiseError(m_fx->GetBiMsg(1));
+    if (const qint32 refusal =
+            CheckGroupRow(m_session.security(), userId(), m_source->fieldValue(u"User_name"_s).toString()))
+        RaiseError(m_fx->GetBiMsg(refusal));
 }
 
 void TGroupDetails::okClicked()

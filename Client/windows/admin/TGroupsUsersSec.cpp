@@ -9,6 +9,7 @@
 #include "Messages.h"
 #include "OpenFailure.h"
 #include "PermissionRights.h"
+#include "PrincipalRules.h"
 #include "TGroupDetails.h"
 #include "TUserDetails.h"
 #include "TUserLog.h"
@@ -29,24 +30,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-enum Msg
-{
-    MsgHasMembers = 1,
-    MsgWillDelete = 2,
-    MsgNoRight = 3,
-    MsgRelatedData = 4,
-    MsgSelectFirst = 5,
-};
-
-QString noPermission()
-{
-    return BiStr(u"ليس لديك الصلاحية لتنفيذ هذا الامر"_s, u"You have no premission to do this task"_s);
-}
-
-} // namespace
-
 TGroupsUsersSec::TGroupsUsersSec(ClientSession& session, QWidget* parent)
     : QWidget(parent), m_session(session), m_fx(new Tx11Form(this))
 {
@@ -55,15 +38,7 @@ TGroupsUsersSec::TGroupsUsersSec(ClientSession& session, QWidget* parent)
     m_fx->setCaption_e(u"Groups && Users"_s);
     m_fx->setOptions(Tx11Form::FoAutoCenter | Tx11Form::FoSavePosition | Tx11Form::FoSaveSize |
                      Tx11Form::FoAutoFree);
-    m_fx->BiStrings.Add(MsgHasMembers, u"هذه المجموعة تحتوى على مجموعات أو مستخدمين"_s,
-                        u"This Group contain groups or users"_s);
-    m_fx->BiStrings.Add(MsgWillDelete, u"هذا السجل سيتم حذفه "_s, u"This record will be deleted : "_s);
-    m_fx->BiStrings.Add(MsgNoRight, u"ليس لديك الصلاحيات لاداء هذه الوظيفة"_s,
-                        u"You don't have permission to do this task"_s);
-    m_fx->BiStrings.Add(MsgRelatedData, u"لا يمكن حذف هذا السجل لوجود بيانات مرتبطة به"_s,
-                        u"You can't delete this record it has related data"_s);
-    m_fx->BiStrings.Add(MsgSelectFirst, u"من فضلك اختر مجموعة او مستخدم أولا."_s,
-                        u"Please select user or group first."_s);
+    m_fx->BiStrings.Assign(GroupsUsersMessages());
 
     m_rows = new ClientDataSet(session.connection(), u"SecUser"_s);
     m_source = new TxDataSource(this);
@@ -185,7 +160,7 @@ bool TGroupsUsersSec::selectedIsUser() const
 void TGroupsUsersSec::prepareTaskMenu()
 {
     if (!selected())
-        RaiseError(m_fx->GetBiMsg(MsgSelectFirst));
+        RaiseError(m_fx->GetBiMsg(GroupsUsersMsg::SelectFirst));
     const bool user = selectedIsUser();
     menuItem(u"mAddgroup"_s)->setVisible(!user);
     menuItem(u"mAdduser"_s)->setVisible(!user);
@@ -196,8 +171,8 @@ void TGroupsUsersSec::prepareTaskMenu()
 
 void TGroupsUsersSec::requireAddUser() const
 {
-    if (!m_session.currentUser().secUser.CanAddUser)
-        RaiseError(m_fx->GetBiMsg(MsgNoRight));
+    if (const qint32 refusal = CheckAddOrDeleteRight(m_session.currentUser()))
+        RaiseError(m_fx->GetBiMsg(refusal));
 }
 
 void TGroupsUsersSec::AddGroup()
@@ -211,7 +186,7 @@ void TGroupsUsersSec::AddUser()
 {
     requireAddUser();
     if (!selected() || selectedIsUser())
-        RaiseError(m_fx->GetBiMsg(MsgSelectFirst));
+        RaiseError(m_fx->GetBiMsg(GroupsUsersMsg::SelectFirst));
     if (ShowUserDetails(m_session, 0, selectedId(), m_source->fieldValue(u"Features"_s).toInt(),
                         m_source->fieldValue(u"Doc_perm"_s).toInt(),
                         m_source->fieldValue(u"Folder_perm"_s).toInt(), this))
@@ -221,9 +196,9 @@ void TGroupsUsersSec::AddUser()
 void TGroupsUsersSec::Modify()
 {
     if (!m_session.currentUser().secUser.CanEditPerm)
-        RaiseError(noPermission());
+        RaiseError(NoPermissionText());
     if (!selected())
-        RaiseError(m_fx->GetBiMsg(MsgSelectFirst));
+        RaiseError(m_fx->GetBiMsg(GroupsUsersMsg::SelectFirst));
     const qint32 id = selectedId();
     const bool done =
         selectedIsUser()
@@ -237,21 +212,24 @@ void TGroupsUsersSec::Delete()
 {
     requireAddUser();
     if (!selected())
-        RaiseError(m_fx->GetBiMsg(MsgSelectFirst));
-    if (m_tree->selectedItems().front()->childCount() > 0)
-        RaiseError(m_fx->GetBiMsg(MsgHasMembers));
+        RaiseError(m_fx->GetBiMsg(GroupsUsersMsg::SelectFirst));
     const qint32 id = selectedId();
-    const bool isRoot = !selectedIsUser();
-    if (!m_session.security().CanDeleteUser(id, isRoot)) {
-        ShowError(m_fx->GetBiMsg(MsgRelatedData));
+    const qint32 refusal =
+        CheckDeletePrincipal(m_session.security(), m_session.currentUser(), id, !selectedIsUser(),
+                             m_tree->selectedItems().front()->childCount() > 0);
+    if (refusal == GroupsUsersMsg::RelatedData) {
+        ShowError(m_fx->GetBiMsg(refusal));
         return;
     }
-    if (!Sure(m_fx->GetBiMsg(MsgWillDelete) + u"\r\n"_s + m_source->fieldValue(u"User_name"_s).toString() +
-              u"\r\n"_s))
+    if (refusal != 0)
+        RaiseError(m_fx->GetBiMsg(refusal));
+    if (!Sure(m_fx->GetBiMsg(GroupsUsersMsg::WillDelete) + u"\r\n"_s +
+              m_source->fieldValue(u"User_name"_s).toString() + u"\r\n"_s))
         return;
     // The permission rows go first; when they cannot, the principal stays as it is.
-    if (!m_session.security().EmptyDeletedUserFolderDocPerm(id)) {
-        ShowError(m_session.security().ErrorMessage());
+    QString reason;
+    if (!RemovePrincipalPermissionRows(m_session.security(), id, &reason)) {
+        ShowError(reason);
         return;
     }
     m_source->deleteRecord();
@@ -261,7 +239,7 @@ void TGroupsUsersSec::Delete()
 void TGroupsUsersSec::Log()
 {
     if (!selectedIsUser())
-        RaiseError(m_fx->GetBiMsg(MsgSelectFirst));
+        RaiseError(m_fx->GetBiMsg(GroupsUsersMsg::SelectFirst));
     ShowUserLog(m_session, selectedId(), this);
 }
 
@@ -295,8 +273,8 @@ void TGroupsUsersSec::showEffectivePermissions()
     if (id == 0)
         return;
     // Only holders of CanEditPerm see other principals' rights; the server refuses the rest.
-    if (!m_session.currentUser().secUser.CanEditPerm && id != m_session.currentUser().User_id) {
-        m_effective->addTopLevelItem(new QTreeWidgetItem(QStringList{noPermission()}));
+    if (!MaySeeEffectivePermissions(m_session.currentUser(), id)) {
+        m_effective->addTopLevelItem(new QTreeWidgetItem(QStringList{NoPermissionText()}));
         return;
     }
     const QString answer = m_session.security().GetEffectivePermissions(id, 0);

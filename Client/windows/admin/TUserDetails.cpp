@@ -1,11 +1,11 @@
 #include "TUserDetails.h"
 
 #include "Abortable.h"
-#include "AccountRules.h"
 #include "ClientDataSet.h"
 #include "ClientSession.h"
 #include "IntDates.h"
 #include "Messages.h"
+#include "PrincipalRules.h"
 #include "TPermissionPanels.h"
 #include "TT11FormCalendar.h"
 #include "Tx11CheckBox.h"
@@ -62,10 +62,7 @@ TUserDetails::TUserDetails(ClientSession& session, qint32 userId, qint32 parentI
     m_fx->setCaption_e(u"User  details"_s);
     m_caption->setCaptionA(m_fx->Caption_a());
     m_caption->setCaptionE(m_fx->Caption_e());
-    m_fx->BiStrings.Add(1, u"يوجد اختلاف فى كلمة السر"_s, u"Password not the same"_s);
-    m_fx->BiStrings.Add(2, u"لا يوجد كلمة سر"_s, u"Password is empty"_s);
-    m_fx->BiStrings.Add(3, u"اسم المستخدم غير صحيح"_s, u"Invalid user name"_s);
-    m_fx->BiStrings.Add(4, u"اسم المستخدم موجود مسبقا"_s, u"User name already exist"_s);
+    m_fx->BiStrings.Assign(UserDetailsMessages());
 
     auto bound = [this](const QString& name, const QString& field, int maxLength) {
         auto* edit = new Tx11dbEdit(m_accountPanel);
@@ -172,21 +169,12 @@ void TUserDetails::pickExpireDate()
 
 void TUserDetails::checkBeforeStore()
 {
-    const QString name = m_source->fieldValue(u"User_name"_s).toString();
-    const AccountCheck check = CheckUserAccount(m_newRow, name, m_edPassword->text(), m_edConfirm->text());
-    switch (check.refusal) {
-    case AccountRefusal::InvalidName:
-        RaiseError(m_fx->GetBiMsg(3));
-    case AccountRefusal::EmptyPassword:
-        RaiseError(m_fx->GetBiMsg(2));
-    case AccountRefusal::PasswordMismatch:
-        RaiseError(m_fx->GetBiMsg(1));
-    case AccountRefusal::None:
-        break;
-    }
-    if (!m_session.security().IsUserNameValid(userId(), name))
-        RaiseError(m_fx->GetBiMsg(4));
-    m_newPassword = check.passwordChanged ? m_edPassword->text() : QString();
+    bool passwordChanged = false;
+    if (const qint32 refusal = CheckUserRow(m_session.security(), userId(), m_newRow,
+                                            m_source->fieldValue(u"User_name"_s).toString(),
+                                            m_edPassword->text(), m_edConfirm->text(), &passwordChanged))
+        RaiseError(m_fx->GetBiMsg(refusal));
+    m_newPassword = passwordChanged ? m_edPassword->text() : QString();
 }
 
 void TUserDetails::afterPost()

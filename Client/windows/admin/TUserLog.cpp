@@ -217,18 +217,11 @@ void TUserLog::ExportCsv()
                                                u"UserLog.csv"_s, u"CSV (*.csv)"_s);
     if (path.isEmpty())
         return;
-    std::vector<UserLogRow> rows;
-    for (int r = 0; m_source->isActive() && r < m_source->recordCount(); ++r) {
-        rows.push_back({m_source->value(r, u"Log_date"_s).toInt(), m_source->value(r, u"Log_time"_s).toInt(),
-                        m_source->value(r, u"Operation"_s).toString(),
-                        m_source->value(r, u"OP_Remarks"_s).toString(),
-                        m_source->value(r, u"User_name"_s).toString()});
-    }
-    const QStringList header{BiStr(u"التاريخ"_s, u"Date"_s), BiStr(u"الوقت"_s, u"Time"_s),
-                             BiStr(u"الاجراء"_s, u"Operation"_s), BiStr(u"ملحوظة"_s, u"Remark"_s),
-                             BiStr(u"اسم المستخدم"_s, u"User name"_s)};
+    const std::vector<UserLogRow> rows =
+        m_source->isActive() ? UserLogExportRows(*m_rows) : std::vector<UserLogRow>();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(UserLogCsv(header, rows)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(UserLogCsv(UserLogCsvHeader(), rows)) < 0 ||
+        !file.commit())
         ShowError(BiStr(u"تعذرت كتابة الملف "_s, u"Could not write the file "_s) + path + u": "_s +
                   file.errorString());
 }
