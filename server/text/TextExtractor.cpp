@@ -289,7 +289,8 @@ ExtractedText extractPdf(const QString& path)
             pages.failed(index + 1, QStringLiteral("the page is damaged"));
             continue;
         }
-        const QString text = fromPoppler(page->text(poppler::rectf(), poppler::page::physical_layout));
+        const QString text =
+            fromPoppler(page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout));
         if (hasWords(text)) {
             pages.add(text);
             continue;
