@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -248,6 +249,39 @@ TEST(Ocr, ReadsEveryPageOfATiff)
     EXPECT_EQ(extracted.pages, 2);
     const QStringList second = NormaliseWords(extracted.text.split(u'\f').value(1));
     EXPECT_TRUE(second.contains(u"الثانيه"_qs)) << second.join(u' ').toStdString();
+}
+
+// The queue's workers extract at the same time, each thread with its own OCR engine.
+TEST(Workers, ExtractAtOnce)
+{
+    Files files;
+    const QString scan = files.path(u"scan.png"_qs);
+    ASSERT_TRUE(scannedPage(kScanArabic, kScanEnglish).save(scan));
+    const QString layer = files.path(u"layer.pdf"_qs);
+    {
+        QPdfWriter writer(layer);
+        QPainter painter(&writer);
+        painter.setFont(font("DejaVu Sans", 16));
+        painter.drawText(QRect(100, 100, 2000, 200), Qt::AlignRight, u"سجل الموظفين"_qs);
+    }
+    const QString expectedLayer = ExtractText(layer, u"pdf"_qs).text;
+    ASSERT_FALSE(expectedLayer.isEmpty());
+
+    ExtractedText scans[2];
+    QString layers[2];
+    std::thread workers[2];
+    for (int w = 0; w < 2; ++w) {
+        workers[w] = std::thread([&, w] {
+            layers[w] = ExtractText(layer, u"pdf"_qs).text;
+            scans[w] = ExtractText(scan, u"png"_qs);
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    for (int w = 0; w < 2; ++w) {
+        expectScanWords(scans[w]);
+        EXPECT_EQ(layers[w], expectedLayer);
+    }
 }
 
 // ---- files that cannot be read ----------------------------------------------------------------
