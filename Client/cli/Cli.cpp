@@ -47,6 +47,10 @@ QList<QCommandLineOption> commonOptions()
         {u"to"_s, u"mv: the folder to move into; log, report log: the last day (yyyy-mm-dd)."_s, u"id"_s},
         {u"from"_s, u"log, report log: the first day (yyyy-mm-dd)."_s, u"yyyy-mm-dd"_s},
         {u"jobs"_s, u"import: sessions adding at once (default 4)."_s, u"n"_s},
+        {u"batch-kb"_s,
+         u"import: files up to this size go in batches stored in one transaction each (default 1024; "
+         u"0: every file alone)."_s,
+         u"kb"_s},
         {u"field"_s, u"props: set a class field, by name or id (repeatable; empty VALUE clears)."_s,
          u"name=value"_s},
         {u"remove"_s, u"relate: remove the relation instead of adding it."_s},

@@ -169,6 +169,9 @@ int importTree(ClientSession& session, const QStringList& args, const QCommandLi
     const int jobs = p.isSet(u"jobs"_s) ? p.value(u"jobs"_s).toInt(&ok) : 4;
     if (!ok || jobs < 1 || jobs > 64)
         return usage(u"--jobs takes a number from 1 to 64."_s);
+    const qint64 batchKb = p.isSet(u"batch-kb"_s) ? p.value(u"batch-kb"_s).toLongLong(&ok) : 1024;
+    if (!ok || batchKb < 0 || batchKb > 64 * 1024)
+        return usage(u"--batch-kb takes a number from 0 to 65536."_s);
     if (!QFileInfo(args.at(1)).isDir())
         return usage(u"'%1' is not a directory."_s.arg(args.at(1)));
     QString error;
@@ -197,6 +200,8 @@ int importTree(ClientSession& session, const QStringList& args, const QCommandLi
                      .arg(double(at.bytes) / 1e6 / seconds, 0, 'f', 1));
     };
     FolderImport import(session, connectionSettings(p), credentials, jobs, onProgress);
+    // A batch holds up to 128 files and 8 MiB, or one file when that is larger.
+    import.setBatchLimits(batchKb * 1024, 128, std::max<qint64>(8 << 20, batchKb * 1024));
     const FolderImport::Summary summary = import.run(folder->id, args.at(1));
     clearProgress();
     if (!summary.sessionError.isEmpty())

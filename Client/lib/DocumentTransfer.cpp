@@ -457,6 +457,112 @@ DocumentTransfer::Added DocumentTransfer::addFile(qint32 folderId, const QString
     return addChecked(folderId, filePath, checked, progress);
 }
 
+std::vector<DocumentTransfer::Added> DocumentTransfer::addBatch(const std::vector<BatchFile>& files)
+{
+    std::vector<Added> added(files.size());
+    std::vector<size_t> sent; // the files named in the header, by their place in `files`
+    vellumex::AdminDocAddNewBatchRequest header;
+    vellumex::AdminDocAddNewBatchHeader& h = *header.mutable_header();
+    h.set_puser_id(m_session.currentUser().User_id);
+    for (size_t i = 0; i < files.size(); ++i) {
+        QFile source(files[i].filePath);
+        const quint32 crc = prepareSource(source, &added[i].error);
+        if (!added[i].error.isEmpty())
+            continue;
+        const QFileInfo info(files[i].filePath);
+        vellumex::AdminDocAddNewBatchFile& f = *h.add_files();
+        f.set_pdocname(toWire(info.fileName()));
+        f.set_pdocpath(toWire(QDir::toNativeSeparators(info.absolutePath()) + QDir::separator()));
+        f.set_pfolder_id(files[i].folderId);
+        f.set_pdocsize(qint32(source.size()));
+        f.set_pdoccrc(qint32(crc));
+        sent.push_back(i);
+    }
+    if (sent.empty())
+        return added;
+
+    ClientConnection& connection = m_session.connection();
+    const auto context = connection.context(kTransferDeadline);
+    const auto stream = connection.admin().DocAddNewBatch(context.get());
+    const auto fail = [&](const QString& fallback) {
+        const grpc::Status status = stream->Finish();
+        throw RemoteError(status.ok() ? fallback : ClientConnection::describe(status));
+    };
+    vellumex::AdminDocAddNewBatchReply reply;
+    if (!stream->Write(header) || !stream->Read(&reply) || !reply.has_checked() ||
+        reply.checked().files_size() != int(sent.size()))
+        fail(u"The server did not answer the files it was sent."_s);
+    const vellumex::AdminDocAddNewBatchResults checked = reply.checked();
+
+    // The accepted files, in order, each ended by its mark. A file that cannot be read on the
+    // way is cut short: the server refuses that one alone, and the reason here is kept.
+    std::vector<QString> localFailures(sent.size());
+    bool cancelled = false;
+    bool ended = false;
+    for (size_t k = 0; k < sent.size() && !ended && !cancelled; ++k) {
+        if (!fromWire(checked.files(int(k)).error()).isEmpty())
+            continue;
+        ChunkSender sender([&](std::string& chunk) {
+            if (m_cancel && m_cancel->load()) {
+                cancelled = true;
+                return false;
+            }
+            vellumex::AdminDocAddNewBatchRequest message;
+            message.mutable_chunk()->swap(chunk);
+            return stream->Write(message);
+        });
+        QFile source(files[sent[k]].filePath);
+        try {
+            if (!source.open(QIODevice::ReadOnly))
+                throw TransferError(u"Cannot read %1: %2"_s.arg(source.fileName(), source.errorString()));
+            TDGCompressor compressor;
+            compressor.setThreadCount(1);
+            compressor.CompressStream(source, sender);
+            sender.finish();
+        } catch (const std::exception& e) {
+            if (!sender.ended())
+                localFailures[k] = QString::fromUtf8(e.what());
+        }
+        if (sender.ended() && !cancelled) {
+            ended = true; // the server stopped taking files: its answer says why
+            break;
+        }
+        vellumex::AdminDocAddNewBatchRequest mark;
+        mark.set_file_end(true);
+        if (!cancelled && !stream->Write(mark))
+            ended = true;
+    }
+    if (cancelled) {
+        context->TryCancel();
+        stream->Finish();
+        throw TransferError(CancelledText());
+    }
+    stream->WritesDone();
+    bool answered = false;
+    while (stream->Read(&reply)) {
+        if (reply.has_result())
+            answered = true;
+        if (answered)
+            break;
+    }
+    if (!answered || reply.result().files_size() != int(sent.size()))
+        fail(u"The server ended the transfer without a result."_s);
+    const grpc::Status status = stream->Finish();
+    if (!status.ok())
+        throw RemoteError(ClientConnection::describe(status));
+    for (size_t k = 0; k < sent.size(); ++k) {
+        const vellumex::AdminDocAddNewBatchResult& r = reply.result().files(int(k));
+        Added& a = added[sent[k]];
+        a.docId = r.result();
+        a.error = a.docId > 0 ? QString() : fromWire(r.error());
+        if (!localFailures[k].isEmpty() && a.docId == 0)
+            a.error = localFailures[k];
+        if (r.exists())
+            a.existingFolder = fromWire(r.existingpath());
+    }
+    return added;
+}
+
 DocumentTransfer::Checked DocumentTransfer::checkFile(const QString& filePath)
 {
     Checked checked;

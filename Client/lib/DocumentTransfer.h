@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 class ClientSession;
 class QIODevice;
@@ -70,6 +71,18 @@ public:
     // Adds one file: its CRC-32, DocExists (content the archive holds already is not sent, and the
     // folder holding it is named), the name the archive's naming rule gives, then the file.
     Added addFile(qint32 folderId, const QString& filePath, const Progress& progress = {});
+
+    // Adds many small files in one call, which the server stores in one transaction
+    // (DocAddNewBatch): each file's CRC-32 and name go first, the server answers which it takes
+    // (content it holds already, a permission or a lock refuses a file alone, unsent), and those
+    // go compressed, one after another. One Added for each file, in order; every document added
+    // is on the server's disk when this returns. Throws RemoteError when the connection fails.
+    struct BatchFile
+    {
+        qint32 folderId = 0;
+        QString filePath;
+    };
+    std::vector<Added> addBatch(const std::vector<BatchFile>& files);
 
     // The first half of addFile, for a window that shows the stored name before sending.
     struct Checked

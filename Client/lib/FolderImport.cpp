@@ -109,45 +109,97 @@ void FolderImport::splitSameContent(std::vector<File>& first, std::vector<File>&
     }
 }
 
-FolderImport::Result FolderImport::addOne(DocumentTransfer& transfer, const File& file)
+FolderImport::Result FolderImport::resultOf(const File& file, qint32 docId, const QString& existingFolder,
+                                            const QString& error)
 {
-    Result result{file, Outcome::Failed, 0, {}};
-    try {
-        const DocumentTransfer::Added added = transfer.addFile(file.folder, file.path);
-        result.docId = added.docId;
-        if (added.docId > 0)
-            result.outcome = Outcome::Added;
-        else if (!added.existingFolder.isEmpty())
-            result.outcome = Outcome::Duplicate;
-        result.detail = result.outcome == Outcome::Duplicate ? added.existingFolder : oneLine(added.error);
-    } catch (const RemoteError& e) {
-        result.detail = e.message();
-    } catch (const std::exception& e) {
-        result.detail = QString::fromUtf8(e.what());
-    }
+    Result result{file, Outcome::Failed, docId, {}};
+    if (docId > 0)
+        result.outcome = Outcome::Added;
+    else if (!existingFolder.isEmpty())
+        result.outcome = Outcome::Duplicate;
+    result.detail = result.outcome == Outcome::Duplicate ? existingFolder : oneLine(error);
     return result;
 }
 
-// The sessions take the files one at a time from a shared position; their results are reported
-// here, on the calling thread, as they come.
+FolderImport::Result FolderImport::addOne(DocumentTransfer& transfer, const File& file)
+{
+    try {
+        const DocumentTransfer::Added added = transfer.addFile(file.folder, file.path);
+        return resultOf(file, added.docId, added.existingFolder, added.error);
+    } catch (const RemoteError& e) {
+        return {file, Outcome::Failed, 0, e.message()};
+    } catch (const std::exception& e) {
+        return {file, Outcome::Failed, 0, QString::fromUtf8(e.what())};
+    }
+}
+
+std::vector<FolderImport::Result> FolderImport::addMany(DocumentTransfer& transfer,
+                                                        const std::vector<File>& files)
+{
+    std::vector<DocumentTransfer::BatchFile> batch;
+    for (const File& f : files)
+        batch.push_back({f.folder, f.path});
+    std::vector<Result> results;
+    try {
+        const std::vector<DocumentTransfer::Added> added = transfer.addBatch(batch);
+        for (size_t i = 0; i < files.size(); ++i)
+            results.push_back(resultOf(files[i], added[i].docId, added[i].existingFolder, added[i].error));
+    } catch (const RemoteError& e) {
+        for (const File& f : files)
+            results.push_back({f, Outcome::Failed, 0, e.message()});
+    } catch (const std::exception& e) {
+        for (const File& f : files)
+            results.push_back({f, Outcome::Failed, 0, QString::fromUtf8(e.what())});
+    }
+    return results;
+}
+
+// What one session sends in one call: a batch of small files, or one larger file.
+std::vector<std::vector<size_t>> FolderImport::workUnits(const std::vector<File>& files) const
+{
+    std::vector<std::vector<size_t>> units;
+    std::vector<size_t> batch;
+    qint64 batchBytes = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (m_batchFileBytes <= 0 || files[i].size > m_batchFileBytes) {
+            units.push_back({i});
+            continue;
+        }
+        if (!batch.empty() &&
+            (int(batch.size()) >= m_batchFiles || batchBytes + files[i].size > m_batchBytes)) {
+            units.push_back(std::move(batch));
+            batch.clear();
+            batchBytes = 0;
+        }
+        batch.push_back(i);
+        batchBytes += files[i].size;
+    }
+    if (!batch.empty())
+        units.push_back(std::move(batch));
+    return units;
+}
+
+// The sessions take the work one unit at a time (a batch of small files, or one larger file) from
+// a shared position; their results are reported here, on the calling thread, as they come.
 void FolderImport::addInParallel(const std::vector<File>& files)
 {
     if (files.empty())
         return;
+    const std::vector<std::vector<size_t>> units = workUnits(files);
     std::atomic<size_t> next{0};
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Result> finished;
-    int running = int(std::min<size_t>(size_t(m_jobs), files.size()));
+    int running = int(std::min<size_t>(size_t(m_jobs), units.size()));
     QString sessionError;
     std::vector<std::thread> workers;
     for (int w = running; w > 0; --w) {
         workers.emplace_back([&] {
-            const auto done = [&](std::optional<Result> result, const QString& error = {}) {
+            const auto done = [&](std::vector<Result> results, bool over, const QString& error = {}) {
                 const std::lock_guard lock(mutex);
-                if (result)
-                    finished.push_back(std::move(*result));
-                else
+                for (Result& r : results)
+                    finished.push_back(std::move(r));
+                if (over)
                     --running;
                 if (!error.isEmpty())
                     sessionError = error;
@@ -157,15 +209,25 @@ void FolderImport::addInParallel(const std::vector<File>& files)
                 ClientSession session;
                 QString error;
                 if (!session.connectTo(m_settings, &error))
-                    return done(std::nullopt, u"cannot connect: "_s + error);
+                    return done({}, true, u"cannot connect: "_s + error);
                 if (!session.login(m_credentials.user, m_credentials.password))
-                    return done(std::nullopt, u"Incorrect user name or password."_s);
+                    return done({}, true, u"Incorrect user name or password."_s);
                 DocumentTransfer transfer(session);
-                for (size_t i = next++; i < files.size(); i = next++)
-                    done(addOne(transfer, files[i]));
-                done(std::nullopt);
+                for (size_t u = next++; u < units.size(); u = next++) {
+                    const std::vector<size_t>& unit = units[u];
+                    if (unit.size() == 1 &&
+                        (m_batchFileBytes <= 0 || files[unit.front()].size > m_batchFileBytes)) {
+                        done({addOne(transfer, files[unit.front()])}, false);
+                        continue;
+                    }
+                    std::vector<File> batch;
+                    for (const size_t i : unit)
+                        batch.push_back(files[i]);
+                    done(addMany(transfer, batch), false);
+                }
+                done({}, true);
             } catch (const std::exception& e) {
-                done(std::nullopt, QString::fromUtf8(e.what()));
+                done({}, true, QString::fromUtf8(e.what()));
             }
         });
     }
@@ -186,11 +248,13 @@ void FolderImport::addInParallel(const std::vector<File>& files)
     lock.unlock();
     for (std::thread& t : workers)
         t.join();
-    // Files no session took: every session failed before it could add.
-    const size_t taken = std::min(next.load(), files.size());
-    for (size_t i = taken; i < files.size(); ++i)
-        report({files[i], Outcome::Failed, 0, sessionError});
-    if (taken == files.size())
+    // Work no session took: every session failed before it could add.
+    const size_t taken = std::min(next.load(), units.size());
+    for (size_t u = taken; u < units.size(); ++u) {
+        for (const size_t i : units[u])
+            report({files[i], Outcome::Failed, 0, sessionError});
+    }
+    if (taken == units.size())
         m_summary.sessionError = sessionError;
 }
 

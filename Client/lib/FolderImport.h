@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <utility>
@@ -67,6 +68,16 @@ public:
     FolderImport(const FolderImport&) = delete;
     FolderImport& operator=(const FolderImport&) = delete;
 
+    // Files up to `fileBytes` go to the server in batches of at most `files` files and `bytes`
+    // bytes, each stored in one transaction; larger files go one by one. A `fileBytes` of 0 sends
+    // every file alone.
+    void setBatchLimits(qint64 fileBytes, int files, qint64 bytes)
+    {
+        m_batchFileBytes = fileBytes;
+        m_batchFiles = std::max(1, files);
+        m_batchBytes = bytes;
+    }
+
     // Imports the tree under `directory` into the folder `folderId`; runs once. Throws RemoteError
     // when the connection of `session` fails.
     Summary run(qint32 folderId, const QString& directory);
@@ -96,6 +107,10 @@ private:
     void collect(const QString& path, qint32 folder);
     void splitSameContent(std::vector<File>& first, std::vector<File>& later) const;
     static Result addOne(DocumentTransfer& transfer, const File& file);
+    static Result resultOf(const File& file, qint32 docId, const QString& existingFolder,
+                           const QString& error);
+    static std::vector<Result> addMany(DocumentTransfer& transfer, const std::vector<File>& files);
+    std::vector<std::vector<size_t>> workUnits(const std::vector<File>& files) const;
     void addInParallel(const std::vector<File>& files);
     void account(const Result& r);
     void report(const Result& r);
@@ -114,4 +129,7 @@ private:
     qint64 m_total = 0;
     qint64 m_done = 0;
     qint64 m_bytes = 0;
+    qint64 m_batchFileBytes = 1 << 20;
+    int m_batchFiles = 128;
+    qint64 m_batchBytes = 8 << 20;
 };

@@ -1,5 +1,6 @@
 #include "TdocAdmin.h"
 
+#include "BiLang.h"
 #include "ContainerCheck.h"
 #include "DocumentStorage.h"
 #include "LogCodes.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <map>
+#include <memory>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -134,7 +137,7 @@ void receive(IncomingFile& file, TdocAdmin::IncomingChunks& source, qint32 size,
         const Next next = source.next(chunk);
         if (next == Next::End)
             break;
-        if (next == Next::Broken)
+        if (next != Next::Chunk)
             throw StorageError(u"The file was not received completely."_s);
         if (!check.feed(chunk.data(), qint64(chunk.size())))
             throw StorageError(check.failure());
@@ -236,6 +239,247 @@ qint32 TdocAdmin::DocAddNew(const QString& pDocName, const QString& pDocPath, qi
         refreshDocumentProviders(m_provs);
         return id;
     });
+}
+
+namespace {
+
+QString alreadyStoredText(const QString& folderPath)
+{
+    return BiStr(u"المستند موجود في الأرشيف بالفعل تحت المجلد التالي:"_s,
+                 u"The file already stored in the archive database under the following folder:"_s) +
+           u"\r\n"_s + folderPath;
+}
+
+// The first document holding content with this CRC-32 and its folder; 0 when there is none.
+std::pair<qint32, qint32> storedContent(Tx11AdoConnection& connection, qint32 crc)
+{
+    const DbResult found = connection.query(u"SELECT Doc_Ver.Doc_id, Doc_Store.Folder_id FROM Doc_Ver "
+                                            u"LEFT JOIN Doc_Store ON Doc_Store.Doc_id = Doc_Ver.Doc_id "
+                                            u"WHERE Doc_Ver.Doc_CRC = ? ORDER BY Doc_Ver.Doc_id LIMIT 1"_s,
+                                            {crc});
+    if (found.rows.empty())
+        return {0, 0};
+    return {found.rows.front().value(0).toInt(), found.rows.front().value(1).toInt()};
+}
+
+// The chunks of one failed file are still read up to its end, so that the files after it arrive;
+// a sender that goes on far beyond what the file could hold is cut off.
+bool beyondReason(qint64 drained, qint32 announced)
+{
+    return drained > 2 * qint64(announced) + (1 << 20);
+}
+
+} // namespace
+
+std::vector<TdocAdmin::BatchResult>
+TdocAdmin::DocAddNewBatch(const std::vector<BatchFile>& files, qint32 pUser_ID, IncomingChunks& pFileData,
+                          const std::function<void(const std::vector<BatchResult>&)>& checked)
+{
+    m_errorMsg.clear();
+    std::vector<BatchResult> results(files.size());
+    std::vector<size_t> accepted;
+    std::vector<std::unique_ptr<IncomingFile>> incoming(files.size());
+    // Whatever fails the whole batch fails every file that was not refused alone.
+    const auto failBatch = [&](const QString& why) {
+        m_errorMsg = why;
+        // The files go before their journal entry does.
+        for (std::unique_ptr<IncomingFile>& file : incoming) {
+            if (file)
+                file->discard();
+        }
+        for (const size_t i : accepted) {
+            if (results[i].error.isEmpty())
+                results[i].error = why;
+            results[i].docId = 0;
+        }
+        return results;
+    };
+
+    // Each file is judged alone, before any byte is sent.
+    try {
+        const TSetupDataRec setup = LoadSetupData(m_connection, m_environment.programFolder);
+        std::map<qint32, bool> mayAdd;
+        std::map<qint32, QString> directories;
+        std::set<qint32> crcs;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const BatchFile& f = files[i];
+            BatchResult& r = results[i];
+            try {
+                if (!f.refusal.isEmpty())
+                    throw RefusalError(f.refusal);
+                if (!mayAdd.contains(f.pFolder_id))
+                    mayAdd[f.pFolder_id] = docPermissions(pUser_ID, f.pFolder_id, 0).CanAdd;
+                if (!mayAdd[f.pFolder_id])
+                    deny();
+                if (f.pDocSize < 0)
+                    throw StorageError(
+                        u"The announced size of the file (%1) is not valid."_s.arg(f.pDocSize));
+                const auto [existing, existingFolder] = storedContent(m_connection, f.pDocCRC);
+                if (existing > 0 || crcs.contains(f.pDocCRC)) {
+                    r.exists = true;
+                    if (existing > 0 && m_foldDocSec.UserCanViewFolder(pUser_ID, existingFolder, existing))
+                        r.existingPath = FolderFullPath(existingFolder, u"\\"_s);
+                    r.error = alreadyStoredText(r.existingPath);
+                    continue;
+                }
+                const QFileInfo name(f.pDocName);
+                const QString base =
+                    GetDocFileName(setup, name.completeBaseName(), QString::number(pUser_ID));
+                r.storedName = name.suffix().isEmpty() ? base : base + u'.' + name.suffix();
+                if (r.storedName.size() > 256)
+                    throw DbError(u" Length of file name Exceed 256 charachter."_s);
+                if (!directories.contains(f.pFolder_id))
+                    directories[f.pFolder_id] = storageDirectory(f.pFolder_id);
+                crcs.insert(f.pDocCRC);
+                accepted.push_back(i);
+            } catch (const std::exception& e) {
+                r.error = QString::fromUtf8(e.what());
+                r.storedName.clear();
+            }
+        }
+
+        std::vector<DocumentStorage::JournalItem> journalItems;
+        for (const size_t i : accepted) {
+            incoming[i] = std::make_unique<IncomingFile>(directories[files[i].pFolder_id],
+                                                         DocumentStorage::newFileName());
+            journalItems.push_back({incoming[i]->directory(), incoming[i]->storedName(), files[i].pDocCRC});
+        }
+        checked(results);
+        if (accepted.empty())
+            return results;
+        const QString storagePath = m_connection.ReadSetting(SettingStoragePath, u"False"_s).toString();
+        UploadBatchJournal journal(DocumentStorage::journalDirectory(storagePath), journalItems);
+
+        // The containers arrive one after another; a file that turns out wrong fails alone.
+        std::string chunk;
+        for (const size_t i : accepted) {
+            const BatchFile& f = files[i];
+            IncomingFile& file = *incoming[i];
+            ContainerCheck check(f.pDocSize, quint32(f.pDocCRC));
+            QString failure;
+            qint64 drained = 0;
+            try {
+                file.open();
+            } catch (const StorageError& e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            for (;;) {
+                const Next next = pFileData.next(chunk);
+                if (next == Next::FileEnd)
+                    break;
+                if (next != Next::Chunk)
+                    return failBatch(u"The files were not received completely."_s);
+                if (!failure.isEmpty()) {
+                    drained += qint64(chunk.size());
+                    if (beyondReason(drained, f.pDocSize))
+                        return failBatch(
+                            u"The file %1 is longer than its container can be."_s.arg(f.pDocName));
+                    continue;
+                }
+                try {
+                    if (!check.feed(chunk.data(), qint64(chunk.size())))
+                        throw StorageError(check.failure());
+                    file.write(chunk.data(), qint64(chunk.size()));
+                } catch (const StorageError& e) {
+                    failure = QString::fromUtf8(e.what());
+                    drained = file.bytesWritten();
+                }
+            }
+            if (failure.isEmpty())
+                failure = check.finish();
+            if (!failure.isEmpty()) {
+                results[i].error = failure;
+                file.discard();
+            }
+        }
+        if (pFileData.next(chunk) != Next::End)
+            return failBatch(u"The files were not received completely."_s);
+
+        // Every file on disk before the one commit: flushed together, renamed, each folder once.
+        std::vector<size_t> whole;
+        std::vector<IncomingFile*> toFlush;
+        for (const size_t i : accepted) {
+            if (results[i].error.isEmpty()) {
+                whole.push_back(i);
+                toFlush.push_back(incoming[i].get());
+            }
+        }
+        const std::vector<QString> flushFailures = DocumentStorage::flushTogether(toFlush);
+        std::set<QString> folders;
+        std::vector<size_t> stored;
+        for (size_t k = 0; k < whole.size(); ++k) {
+            const size_t i = whole[k];
+            try {
+                if (!flushFailures[k].isEmpty())
+                    throw StorageError(flushFailures[k]);
+                incoming[i]->commit(false);
+                folders.insert(incoming[i]->directory());
+                stored.push_back(i);
+            } catch (const StorageError& e) {
+                results[i].error = QString::fromUtf8(e.what());
+                incoming[i]->discard();
+            }
+        }
+        for (const QString& folder : folders)
+            DocumentStorage::syncDirectory(folder);
+
+        // One transaction for the rows of every stored file.
+        const QDateTime now = QDateTime::currentDateTime();
+        std::map<size_t, qint32> ids;
+        writeAll(m_connection, [&] {
+            ids.clear();
+            std::map<qint32, qint32> folderClass;
+            for (const size_t i : stored) {
+                const BatchFile& f = files[i];
+                // Another session may have stored the same content since the check.
+                if (storedContent(m_connection, f.pDocCRC).first > 0)
+                    continue;
+                const qint32 id = nextId(m_connection, u"Doc_Store"_s, u"Doc_id"_s);
+                const qint32 type = fileType(m_connection, results[i].storedName);
+                if (!folderClass.contains(f.pFolder_id)) {
+                    const DbResult folder = m_connection.query(
+                        u"SELECT Class_ID FROM Folders WHERE Folder_id = ?"_s, {f.pFolder_id});
+                    folderClass[f.pFolder_id] =
+                        folder.rows.empty() ? 0 : folder.rows.front().value(0).toInt();
+                }
+                const qint32 classId = folderClass[f.pFolder_id];
+                m_connection.query(
+                    u"INSERT INTO Doc_Store (Doc_id, Doc_type, Doc_name, Folder_id, Doc_path, User_id, "
+                    u"Class_ID, Parent_Class_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                    {id, type, results[i].storedName, f.pFolder_id, f.pDocPath, pUser_ID, classId, classId});
+                m_connection.query(
+                    u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
+                    u"Doc_CRC, User_id, Time_In) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?)"_s,
+                    {f.pFolder_id, id, dateOf(now), incoming[i]->storedName(), f.pDocSize, f.pDocCRC,
+                     pUser_ID, timeOf(now)});
+                m_connection.query(
+                    u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) + 1 WHERE Folder_id = ?"_s,
+                    {f.pFolder_id});
+                writeLog(m_connection, pUser_ID, LogOp::DocAddNew, results[i].storedName, now);
+                ids[i] = id;
+            }
+        });
+        for (const size_t i : stored) {
+            const auto id = ids.find(i);
+            if (id == ids.end()) {
+                results[i].exists = true;
+                results[i].error = alreadyStoredText({});
+                incoming[i]->discard();
+                continue;
+            }
+            incoming[i]->keep();
+            incoming[i].reset();
+            results[i].docId = id->second;
+        }
+    } catch (const std::exception& e) {
+        return failBatch(QString::fromUtf8(e.what()));
+    }
+    try {
+        refreshDocumentProviders(m_provs);
+    } catch (const std::exception& e) {
+        m_errorMsg = QString::fromUtf8(e.what()); // the documents are stored; only the lists lag
+    }
+    return results;
 }
 
 bool TdocAdmin::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qint32 pDocSize,

@@ -5,11 +5,15 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,6 +38,7 @@ QByteArray native(const QString& path)
 constexpr char16_t kPartialSuffix[] = u".part";
 constexpr char16_t kJournalFolder[] = u".vellumex-uploads";
 constexpr char16_t kJournalSuffix[] = u".upload";
+constexpr char16_t kBatchSuffix[] = u".batch";
 
 void writeAllTo(int fd, const QByteArray& bytes, const QString& path)
 {
@@ -128,11 +133,12 @@ UnfinishedUploads removeUnfinishedUploads(const QString& storagePath,
     UnfinishedUploads found;
     const QString root = folderDirectory(storagePath, {});
     const QString journal = journalDirectory(storagePath);
+    const QString single = QString::fromUtf16(kJournalSuffix);
+    const QString batch = QString::fromUtf16(kBatchSuffix);
     const QStringList entries =
-        QDir(journal).entryList({u"*"_s + QString::fromUtf16(kJournalSuffix)}, QDir::Files | QDir::Hidden);
+        QDir(journal).entryList({u"*"_s + single, u"*"_s + batch}, QDir::Files | QDir::Hidden);
     for (const QString& name : entries) {
         const QString path = journal + u'/' + name;
-        const QString storedName = name.chopped(qsizetype(std::size(kJournalSuffix) - 1));
         const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue; // finished meanwhile
@@ -143,20 +149,45 @@ UnfinishedUploads removeUnfinishedUploads(const QString& storagePath,
         }
         QFile entry;
         entry.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-        const QStringList lines = QString::fromUtf8(entry.read(64 * 1024)).split(u'\n');
+        const QStringList lines = QString::fromUtf8(entry.read(16 * 1024 * 1024)).split(u'\n');
         ++found.entries;
-        const QString directory = lines.value(0);
-        bool crcOk = false;
-        const qint32 crc = lines.value(1).toInt(&crcOk);
-        if (!isStoredFileName(storedName) || !crcOk || !liesInStorage(directory, root)) {
+        // A single upload's entry is named after its file and holds its directory and CRC-32; a
+        // group's holds one line "directory<TAB>stored name<TAB>CRC-32" for each of its files.
+        std::vector<JournalItem> items;
+        bool valid = true;
+        const auto add = [&](const QString& directory, const QString& storedName, const QString& crcText) {
+            bool crcOk = false;
+            const qint32 crc = crcText.toInt(&crcOk);
+            if (!isStoredFileName(storedName) || !crcOk || !liesInStorage(directory, root))
+                valid = false;
+            else
+                items.push_back({directory, storedName, crc});
+        };
+        if (name.endsWith(single)) {
+            add(lines.value(0), name.chopped(single.size()), lines.value(1));
+        } else {
+            for (const QString& line : lines) {
+                if (line.isEmpty())
+                    continue;
+                const QStringList fields = line.split(u'\t');
+                if (fields.size() != 3)
+                    valid = false;
+                else
+                    add(fields[0], fields[1], fields[2]);
+            }
+        }
+        if (!valid) {
             found.errors.append(u"The upload journal entry %1 is not valid; it was left alone."_s.arg(
                 QDir::toNativeSeparators(path)));
             continue;
         }
         bool handled = true;
-        if (!committed(storedName, crc)) {
-            for (const QString& file :
-                 {directory + u'/' + storedName, directory + u'/' + partialFileName(storedName)}) {
+        std::set<QString> touched;
+        for (const JournalItem& item : items) {
+            if (committed(item.storedName, item.crc))
+                continue;
+            for (const QString& file : {item.directory + u'/' + item.storedName,
+                                        item.directory + u'/' + partialFileName(item.storedName)}) {
                 const bool existed = QFileInfo::exists(file);
                 QString error;
                 if (!removeFile(file, &error)) {
@@ -164,11 +195,13 @@ UnfinishedUploads removeUnfinishedUploads(const QString& storagePath,
                     handled = false;
                 } else if (existed) {
                     ++found.filesRemoved;
+                    touched.insert(item.directory);
                 }
             }
+        }
+        for (const QString& directory : touched) {
             try {
-                if (handled)
-                    syncDirectory(directory);
+                syncDirectory(directory);
             } catch (const StorageError& e) {
                 found.errors.append(QString::fromUtf8(e.what()));
                 handled = false;
@@ -178,6 +211,30 @@ UnfinishedUploads removeUnfinishedUploads(const QString& storagePath,
             removeFile(path);
     }
     return found;
+}
+
+std::vector<QString> flushTogether(const std::vector<IncomingFile*>& files)
+{
+    std::vector<QString> failures(files.size());
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < files.size(); i = next++) {
+            try {
+                files[i]->flush();
+            } catch (const StorageError& e) {
+                failures[i] = QString::fromUtf8(e.what());
+            }
+        }
+    };
+    // Flushes mostly wait on the disk, not on a core: more of them than cores are worth waiting.
+    constexpr size_t kFlushers = 8;
+    std::vector<std::thread> flushers;
+    for (size_t t = 1; t < std::min(kFlushers, files.size()); ++t)
+        flushers.emplace_back(work);
+    work();
+    for (std::thread& t : flushers)
+        t.join();
+    return failures;
 }
 
 void syncDirectory(const QString& directory)
@@ -318,10 +375,17 @@ void IncomingFile::write(const char* data, qint64 size)
     }
 }
 
-void IncomingFile::commit()
+void IncomingFile::flush()
 {
     if (::fdatasync(m_fd) != 0)
         failWith(u"Cannot flush"_s, partialPath(), errno);
+    m_flushed = true;
+}
+
+void IncomingFile::commit(bool syncDirectory)
+{
+    if (!m_flushed)
+        flush();
     closeFile();
     // A stored name is never replaced: it belongs to exactly one version.
     if (::renameat2(AT_FDCWD, native(partialPath()).constData(), AT_FDCWD, native(storedPath()).constData(),
@@ -332,7 +396,8 @@ void IncomingFile::commit()
             failWith(u"Cannot store the file as"_s, storedPath(), errno);
     }
     m_committed = true;
-    DocumentStorage::syncDirectory(m_directory);
+    if (syncDirectory)
+        DocumentStorage::syncDirectory(m_directory);
 }
 
 void IncomingFile::discard()
@@ -350,4 +415,44 @@ void IncomingFile::closeFile()
         ::close(m_fd);
         m_fd = -1;
     }
+}
+
+UploadBatchJournal::UploadBatchJournal(const QString& journalDirectory,
+                                       const std::vector<DocumentStorage::JournalItem>& items)
+{
+    QString text;
+    for (const DocumentStorage::JournalItem& item : items) {
+        const QString directory = QDir::cleanPath(item.directory);
+        if (directory.contains(u'\t') || directory.contains(u'\n'))
+            throw StorageError(u"The storage folder %1 cannot be named in the upload journal."_s.arg(
+                QDir::toNativeSeparators(directory)));
+        text += directory + u'\t' + item.storedName + u'\t' + QString::number(item.crc) + u'\n';
+    }
+    if (!QDir().mkpath(journalDirectory))
+        throw StorageError(u"Cannot create the folder %1."_s.arg(QDir::toNativeSeparators(journalDirectory)));
+    m_path = journalDirectory + u'/' + DocumentStorage::newFileName() + QString::fromUtf16(kBatchSuffix);
+    m_fd = ::open(native(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        failWith(u"Cannot create"_s, m_path, errno);
+    try {
+        if (::flock(m_fd, LOCK_EX) != 0)
+            failWith(u"Cannot lock"_s, m_path, errno);
+        writeAllTo(m_fd, text.toUtf8(), m_path);
+        if (::fdatasync(m_fd) != 0)
+            failWith(u"Cannot flush"_s, m_path, errno);
+        DocumentStorage::syncDirectory(journalDirectory);
+    } catch (...) {
+        ::unlink(native(m_path).constData());
+        ::close(m_fd);
+        throw;
+    }
+}
+
+UploadBatchJournal::~UploadBatchJournal()
+{
+    if (m_fd < 0)
+        return;
+    // Not flushed: an entry that outlives a crash only makes start-up look at committed rows.
+    ::unlink(native(m_path).constData());
+    ::close(m_fd);
 }

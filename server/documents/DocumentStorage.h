@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <stdexcept>
+#include <vector>
+
+class IncomingFile;
 
 // A failure of the storage folder (a file that cannot be written, moved or read); what() is a plain
 // English sentence that the module keeps as its error text.
@@ -40,6 +43,14 @@ QString partialFileName(const QString& storedName);
 // carry, and stays locked (flock) by the process receiving it.
 QString journalDirectory(const QString& storagePath);
 
+// One file of a group of uploads received together, as the journal names it.
+struct JournalItem
+{
+    QString directory;
+    QString storedName;
+    qint32 crc = 0;
+};
+
 // What start-up found of uploads that never finished.
 struct UnfinishedUploads
 {
@@ -53,6 +64,11 @@ struct UnfinishedUploads
 UnfinishedUploads
 removeUnfinishedUploads(const QString& storagePath,
                         const std::function<bool(const QString& storedName, qint32 crc)>& committed);
+
+// Flushes the data of every file to disk, several at once: the file system joins flushes that
+// wait together into one commit of its own journal, where flushing one file after another pays a
+// commit for each. Returns each file's failure, empty for a file that was flushed.
+std::vector<QString> flushTogether(const std::vector<IncomingFile*>& files);
 
 // Flushes a directory's entries, so that a rename or a new file in it survives a crash.
 void syncDirectory(const QString& directory);
@@ -81,14 +97,18 @@ public:
     // Each throws StorageError.
     void open();
     void write(const char* data, qint64 size);
-    // Flushes the data, renames the file to its stored name and flushes the directory.
-    void commit();
+    // Flushes the data to disk.
+    void flush();
+    // Flushes the data (unless flush() did), renames the file to its stored name and flushes the
+    // directory; a caller storing many files into one directory may flush it once itself.
+    void commit(bool syncDirectory = true);
     // The rows naming the file are committed: it stays, and its journal entry goes.
     void keep();
     // Removes the partial or committed file now.
     void discard();
 
     const QString& storedName() const { return m_storedName; }
+    const QString& directory() const { return m_directory; }
     QString storedPath() const;
     qint64 bytesWritten() const { return m_written; }
 
@@ -107,6 +127,26 @@ private:
     int m_fd = -1;
     qint64 m_written = 0;
     bool m_created = false;
+    bool m_flushed = false;
     bool m_committed = false;
     bool m_kept = false;
+};
+
+// The journal entry of a group of uploads received in one call: it names every file of the group,
+// and is written and flushed once, before the first of them is created, instead of one entry per
+// file. It stays locked while the group is received and goes when its rows are committed or its
+// files removed (destroying the object); start-up handles an entry left by a process that died.
+class UploadBatchJournal final
+{
+public:
+    // Throws StorageError.
+    UploadBatchJournal(const QString& journalDirectory,
+                       const std::vector<DocumentStorage::JournalItem>& items);
+    ~UploadBatchJournal();
+    UploadBatchJournal(const UploadBatchJournal&) = delete;
+    UploadBatchJournal& operator=(const UploadBatchJournal&) = delete;
+
+private:
+    QString m_path;
+    int m_fd = -1;
 };

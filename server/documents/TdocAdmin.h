@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class IncomingFile;
 class Tx11AdoConnection;
@@ -115,9 +116,10 @@ public:
     public:
         enum class Next
         {
-            Chunk,  // `chunk` holds the next piece
-            End,    // the sender finished
-            Broken, // the sender went away or broke the protocol: the file is incomplete
+            Chunk,   // `chunk` holds the next piece
+            FileEnd, // the sender finished one file of several
+            End,     // the sender finished
+            Broken,  // the sender went away or broke the protocol: the file is incomplete
         };
         virtual ~IncomingChunks() = default;
         virtual Next next(std::string& chunk) = 0;
@@ -137,6 +139,40 @@ public:
                      const ProgressCallback& pCallBack);
     bool DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qint32 pDocSize, qint32 pUser_ID,
                     IncomingChunks& pFileData, const QString& pRemark, const ProgressCallback& pCallBack);
+
+    // One file of DocAddNewBatch.
+    struct BatchFile
+    {
+        QString pDocName; // the file's own name: the document's name follows the naming rule
+        QString pDocPath;
+        qint32 pFolder_id = 0;
+        qint32 pDocSize = 0;
+        qint32 pDocCRC = 0;
+        QString refusal; // the call rules' refusal of this file, from the remote layer
+    };
+    // What became of one file of a batch.
+    struct BatchResult
+    {
+        qint32 docId = 0; // the new document; 0 when it was not added
+        QString error;    // why not
+        bool exists = false;
+        QString existingPath; // the folder holding the same content, when the user may see it
+        QString storedName;   // the document's name
+    };
+    // Bounds of one batch, kept by the remote layer.
+    static constexpr int kBatchMaxFiles = 1000;
+    static constexpr qint64 kBatchMaxBytes = 256LL * 1024 * 1024;
+    // Adds many documents at once. Each file is judged alone first (the call rules' refusal, the
+    // CanAdd permission, content the archive holds already, its name), and `checked` is told
+    // the outcome before any byte arrives: pFileData then carries the containers of the files
+    // without an error, in order, each ended by Next::FileEnd. Every file is written, flushed and
+    // renamed into place before one transaction stores the rows (and one activity-log row) of
+    // all of them. A file that fails has its reason and fails alone; a broken stream or a
+    // database failure fails every file not refused before, and leaves nothing of them.
+    std::vector<BatchResult>
+    DocAddNewBatch(const std::vector<BatchFile>& files, qint32 pUser_ID, IncomingChunks& pFileData,
+                   const std::function<void(const std::vector<BatchResult>&)>& checked);
+
     // The stored container of the current version, open for reading and listed under FIndex, or
     // nullptr on failure. The module keeps the file; FreeFileList(FIndex) closes it.
     QFile* DocCopyOut(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_ID, const QString& CheckPath,

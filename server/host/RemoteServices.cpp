@@ -9,6 +9,10 @@
 #include "TdocSecurity.h"
 #include "Tx11AdoConnection.h"
 
+#include <algorithm>
+#include <map>
+#include <string>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -66,6 +70,44 @@ private:
     grpc::ServerReaderWriter<Reply, Request>* m_stream;
     Request m_message;
 };
+
+// The files of a batch after its header: each file's chunks, then its end.
+class BatchChunks final : public TdocAdmin::IncomingChunks
+{
+public:
+    using Stream =
+        grpc::ServerReaderWriter<vellumex::AdminDocAddNewBatchReply, vellumex::AdminDocAddNewBatchRequest>;
+    BatchChunks(grpc::ServerContext* context, Stream* stream) : m_context(context), m_stream(stream) {}
+
+    Next next(std::string& chunk) override
+    {
+        if (!m_stream->Read(&m_message))
+            return m_context->IsCancelled() ? Next::Broken : Next::End;
+        if (m_message.has_file_end())
+            return Next::FileEnd;
+        if (!m_message.has_chunk())
+            return Next::Broken; // a second header
+        chunk.swap(*m_message.mutable_chunk());
+        return Next::Chunk;
+    }
+
+private:
+    grpc::ServerContext* m_context;
+    Stream* m_stream;
+    vellumex::AdminDocAddNewBatchRequest m_message;
+};
+
+void putResults(vellumex::AdminDocAddNewBatchResults& out, const std::vector<TdocAdmin::BatchResult>& results)
+{
+    for (const TdocAdmin::BatchResult& r : results) {
+        vellumex::AdminDocAddNewBatchResult& file = *out.add_files();
+        file.set_result(r.docId);
+        file.set_error(toWire(r.error));
+        file.set_exists(r.exists);
+        file.set_existingpath(toWire(r.existingPath));
+        file.set_storedname(toWire(r.storedName));
+    }
+}
 
 template <typename Request, typename Reply>
 TdocAdmin::ProgressCallback progressTo(grpc::ServerReaderWriter<Reply, Request>* stream)
@@ -147,6 +189,65 @@ grpc::Status AdminService::DocAddNew(
         return status;
     vellumex::AdminDocAddNewReply reply;
     reply.set_result(result);
+    stream->Write(reply);
+    return grpc::Status::OK;
+}
+
+grpc::Status
+AdminService::DocAddNewBatch(grpc::ServerContext* context,
+                             grpc::ServerReaderWriter<vellumex::AdminDocAddNewBatchReply,
+                                                      vellumex::AdminDocAddNewBatchRequest>* stream)
+{
+    vellumex::AdminDocAddNewBatchRequest first;
+    if (!stream->Read(&first) || !first.has_header())
+        return {grpc::StatusCode::INVALID_ARGUMENT, "The first message must carry the arguments."};
+    const vellumex::AdminDocAddNewBatchHeader& h = first.header();
+    if (h.files_size() > TdocAdmin::kBatchMaxFiles)
+        return {grpc::StatusCode::INVALID_ARGUMENT,
+                "A batch holds at most " + std::to_string(TdocAdmin::kBatchMaxFiles) + " files."};
+    std::vector<TdocAdmin::BatchFile> files;
+    qint64 announced = 0;
+    for (const vellumex::AdminDocAddNewBatchFile& f : h.files()) {
+        announced += std::max(0, f.pdocsize());
+        files.push_back(
+            {fromWire(f.pdocname()), fromWire(f.pdocpath()), f.pfolder_id(), f.pdocsize(), f.pdoccrc(), {}});
+    }
+    if (announced > TdocAdmin::kBatchMaxBytes)
+        return {grpc::StatusCode::INVALID_ARGUMENT,
+                "A batch holds at most " + std::to_string(TdocAdmin::kBatchMaxBytes) + " bytes."};
+    BatchChunks chunks(context, stream);
+    std::vector<TdocAdmin::BatchResult> results;
+    bool ran = false;
+    const grpc::Status status =
+        m_sessions.run(context, Module::Admin, CallPolicy::acting(h.puser_id()), [&](Session& s) {
+            // Each file follows the rule of a single add into its folder.
+            std::map<qint32, QString> refusals;
+            for (TdocAdmin::BatchFile& f : files) {
+                if (!refusals.contains(f.pFolder_id))
+                    refusals[f.pFolder_id] =
+                        m_sessions.refusal(s, CallPolicy::acting(h.puser_id()).addingInto(f.pFolder_id));
+                f.refusal = refusals[f.pFolder_id];
+            }
+            results = s.admin().DocAddNewBatch(files, h.puser_id(), chunks,
+                                               [&](const std::vector<TdocAdmin::BatchResult>& checked) {
+                                                   vellumex::AdminDocAddNewBatchReply reply;
+                                                   putResults(*reply.mutable_checked(), checked);
+                                                   stream->Write(reply);
+                                               });
+            ran = true;
+        });
+    if (!status.ok())
+        return status;
+    if (!ran) {
+        // Refused as a whole: every file carries the refusal, and none is sent.
+        results.assign(files.size(),
+                       TdocAdmin::BatchResult{0, SessionManager::noPermissionText(), false, {}, {}});
+        vellumex::AdminDocAddNewBatchReply reply;
+        putResults(*reply.mutable_checked(), results);
+        stream->Write(reply);
+    }
+    vellumex::AdminDocAddNewBatchReply reply;
+    putResults(*reply.mutable_result(), results);
     stream->Write(reply);
     return grpc::Status::OK;
 }

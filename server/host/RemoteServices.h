@@ -132,6 +132,10 @@ public:
     grpc::Status DocAddNew(grpc::ServerContext* context,
                            grpc::ServerReaderWriter<vellumex::AdminDocAddNewReply,
                                                     vellumex::AdminDocAddNewRequest>* stream) override;
+    grpc::Status
+    DocAddNewBatch(grpc::ServerContext* context,
+                   grpc::ServerReaderWriter<vellumex::AdminDocAddNewBatchReply,
+                                            vellumex::AdminDocAddNewBatchRequest>* stream) override;
     grpc::Status DocCheckIn(grpc::ServerContext* context,
                             grpc::ServerReaderWriter<vellumex::AdminDocCheckInReply,
                                                      vellumex::AdminDocCheckInRequest>* stream) override;

@@ -50,9 +50,11 @@ public:
     static QString documentLockedText();
     static QString folderLockedText();
 
-private:
-    // Empty when the policy lets the call through, else the text it is refused with.
+    // Empty when the policy lets the call through, else the text it is refused with. Inside a
+    // call's body (the session's lock held), for a call whose items each follow their own rule.
     QString refusal(Session& session, const CallPolicy& policy);
+
+private:
     bool allowed(Session& session, const CallPolicy& policy);
     static bool tableAllowed(const CallPolicy& policy);
     // Whether the session's user sees the folder or document and, for a change, whether another

@@ -403,6 +403,165 @@ TEST_P(RemoteDocuments, SessionsAddAtOnce)
     EXPECT_EQ(storedFiles().size(), kSessions * kFilesEach);
 }
 
+// A batch is judged file by file: content the archive holds (before the batch or earlier in it),
+// a folder the user may not add to, a folder another user locked and a file that cannot be read
+// each fail alone with their reason, and only the good files are stored, with one log row each.
+TEST_P(RemoteDocuments, ABatchStoresTheGoodFilesAndReportsEachBadOneAlone)
+{
+    ASSERT_TRUE(
+        m_direct->Exec(u"INSERT INTO Folders (Folder_id, Parent_id, Caption, Folder_Code, Locked, User_id) "
+                       u"VALUES (7, 1, 'Closed', '0 . 1. 3', 1, 2)"_s));
+    ASSERT_TRUE(m_direct->Exec(u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID) VALUES (3, 7, 0)"_s));
+    ASSERT_TRUE(
+        m_direct->Exec(u"INSERT INTO SecFolderDoc (User_id, Folder_ID, Doc_ID, Folder_perm, Doc_perm) "
+                       u"VALUES (3, 6, 0, 1, 2)"_s)); // the clerk may copy out there, not add
+    auto clerk = loginAs(u"clerk"_s, u"clerk-pw"_s);
+    DocumentTransfer transfer(*clerk);
+    const QByteArray stored = randomBytes(5000);
+    const QByteArray good = randomBytes(70'000);
+    const QByteArray other = randomBytes(3000);
+    ASSERT_TRUE(writeFile(m_dir.filePath(u"in/stored.txt"_s), stored));
+    ASSERT_GT(transfer.addFile(5, m_dir.filePath(u"in/stored.txt"_s)).docId, 0);
+
+    struct Case
+    {
+        const char* name;
+        qint32 folder;
+        QByteArray bytes;
+        QString error; // empty: added
+    };
+    const QString storedText =
+        u"The file already stored in the archive database under the following folder:\r\n"_s;
+    const std::vector<Case> cases{
+        {"good.pdf", 5, good, {}},
+        {"again.txt", 5, stored, storedText + u"Remote\\Invoices"_s},
+        {"secret.txt", 6, randomBytes(1000), noPermissionText()},
+        {"closed.txt", 7, randomBytes(1000), u"This folder is locked by another user."_s},
+        {"missing.txt", 5, {}, u"Cannot read"_s},
+        {"twin.pdf", 5, good, storedText},
+        {"other", 5, other, {}},
+    };
+    std::vector<DocumentTransfer::BatchFile> batch;
+    for (const Case& c : cases) {
+        const QString path = m_dir.filePath(u"in/"_s + QString::fromLatin1(c.name));
+        if (!c.bytes.isNull()) {
+            ASSERT_TRUE(writeFile(path, c.bytes));
+        }
+        batch.push_back({c.folder, path});
+    }
+    const std::vector<DocumentTransfer::Added> added = transfer.addBatch(batch);
+    ASSERT_EQ(added.size(), cases.size());
+    std::vector<qint32> ids;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (cases[i].error.isEmpty()) {
+            EXPECT_GT(added[i].docId, 0);
+            EXPECT_EQ(added[i].error, QString());
+            ids.push_back(added[i].docId);
+        } else {
+            EXPECT_EQ(added[i].docId, 0);
+            EXPECT_TRUE(added[i].error.startsWith(cases[i].error)) << added[i].error.toStdString();
+        }
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(added[1].existingFolder, u"Remote\\Invoices"_s);
+
+    // Rows, log rows and files of the two good ones only, and each comes back as it was sent.
+    EXPECT_EQ(documents(), 3);
+    QStringList logged;
+    for (const QVariantList& row :
+         m_direct->query(u"SELECT OP_Remarks FROM secLog WHERE Op_doc <> 0 ORDER BY OP_Remarks"_s).rows)
+        logged.append(row.value(0).toString());
+    ASSERT_EQ(logged.size(), 3);
+    EXPECT_EQ(logged.filter(u"good.pdf"_s).size(), 1);
+    EXPECT_EQ(logged.filter(u"other"_s).size(), 1);
+    EXPECT_EQ(logged.filter(u"stored.txt"_s).size(), 1);
+    EXPECT_EQ(storedFiles().size(), 3) << storedFiles().join(u' ').toStdString();
+    const QByteArray expected[] = {good, other};
+    for (size_t k = 0; k < ids.size(); ++k) {
+        QString error;
+        const QString copy =
+            transfer.copyOut(5, ids[k], u"copy"_s, m_dir.filePath(u"out%1"_s.arg(k)), true, &error);
+        ASSERT_FALSE(copy.isEmpty()) << error.toStdString();
+        EXPECT_EQ(readFile(copy), expected[k]);
+    }
+}
+
+// The batch stream as another client might send it: a file whose container is not whole fails
+// alone, the files after it still arrive; a batch naming another user as the acting one is refused
+// file by file; a stream that breaks off keeps nothing of its batch.
+TEST_P(RemoteDocuments, ABatchKeepsOnlyWholeContainers)
+{
+    auto admin = loginAs(u"admin"_s, u"s3cret!"_s);
+    ClientConnection& connection = admin->connection();
+    const QByteArray first = randomBytes(20'000);
+    const QByteArray second = randomBytes(30'000);
+    const QByteArray third = randomBytes(40'000);
+    const auto crcOf = [](const QByteArray& b) {
+        return qint32(UpdateCRC32(0, b.constData(), size_t(b.size())));
+    };
+    const auto send = [&](qint32 user, const std::vector<std::pair<QByteArray, std::string>>& files,
+                          bool finish) {
+        const auto context = connection.context();
+        const auto stream = connection.admin().DocAddNewBatch(context.get());
+        vellumex::AdminDocAddNewBatchRequest header;
+        header.mutable_header()->set_puser_id(user);
+        int n = 0;
+        for (const auto& [plain, container] : files) {
+            vellumex::AdminDocAddNewBatchFile& f = *header.mutable_header()->add_files();
+            f.set_pdocname("file" + std::to_string(++n) + ".bin");
+            f.set_pfolder_id(5);
+            f.set_pdocsize(int(plain.size()));
+            f.set_pdoccrc(crcOf(plain));
+        }
+        EXPECT_TRUE(stream->Write(header));
+        vellumex::AdminDocAddNewBatchReply reply;
+        EXPECT_TRUE(stream->Read(&reply) && reply.has_checked());
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (!reply.checked().files(int(i)).error().empty())
+                continue;
+            vellumex::AdminDocAddNewBatchRequest message;
+            message.set_chunk(files[i].second);
+            stream->Write(message);
+            if (!finish && i == 1) {
+                context->TryCancel();
+                stream->Finish();
+                return vellumex::AdminDocAddNewBatchResults{};
+            }
+            message.set_file_end(true);
+            stream->Write(message);
+        }
+        stream->WritesDone();
+        while (stream->Read(&reply) && !reply.has_result()) {
+        }
+        EXPECT_TRUE(stream->Finish().ok());
+        return reply.result();
+    };
+    const std::string broken = pack(second).toStdString().substr(0, 100);
+
+    const auto refused = send(3, {{first, pack(first).toStdString()}}, true);
+    ASSERT_EQ(refused.files_size(), 1);
+    EXPECT_EQ(refused.files(0).result(), 0);
+    EXPECT_EQ(QString::fromStdString(refused.files(0).error()), noPermissionText());
+
+    const auto result = send(
+        2, {{first, pack(first).toStdString()}, {second, broken}, {third, pack(third).toStdString()}}, true);
+    ASSERT_EQ(result.files_size(), 3);
+    EXPECT_GT(result.files(0).result(), 0);
+    EXPECT_EQ(result.files(1).result(), 0);
+    EXPECT_FALSE(result.files(1).error().empty());
+    EXPECT_GT(result.files(2).result(), 0);
+    EXPECT_EQ(documents(), 2);
+    EXPECT_EQ(documentLogRows(), 2);
+
+    const QByteArray tiny = randomBytes(100);
+    send(2, {{tiny, pack(tiny).toStdString()}, {second, pack(second).toStdString()}}, false);
+    ASSERT_TRUE(eventually([&] { return storedFiles().size() == 2; }))
+        << storedFiles().join(u' ').toStdString();
+    EXPECT_EQ(documents(), 2);
+    EXPECT_EQ(documentLogRows(), 2);
+}
+
 // A tree import makes its folders with the session it is given and adds the files through sessions
 // of its own. When those cannot log in, every file is reported failed with the reason; a second run
 // reuses the folder and adds each file once; a third finds each stored and says where.

@@ -5,8 +5,10 @@
 #include "ClientSession.h"
 #include "DocumentTransfer.h"
 #include "Helpers.h"
+#include "TDGCompressor.h"
 #include "TestDatabase.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -222,5 +224,98 @@ TEST_P(UploadCrash, StartUpRemovesWhatUnfinishedUploadsLeft)
         ASSERT_EQ(r.rows.size(), 1u) << a.id;
         EXPECT_EQ(r.rows.front().value(1).toInt(), a.crc);
         EXPECT_TRUE(QFile::exists(storage() + u'/' + r.rows.front().value(0).toString()));
+    }
+}
+
+// The same with batches of small files: the server killed while sessions send batches, each
+// stored in one transaction. Every file of an answered batch is whole; start-up removes the files
+// of the batches that never committed, named in their one journal entry.
+TEST_P(UploadCrash, StartUpRemovesWhatUnfinishedBatchesLeft)
+{
+    const int port = serve();
+    ASSERT_GT(port, 0);
+    constexpr int kSessions = 4;
+    constexpr int kKillAfter = 40; // acknowledged documents before the kill
+    std::mutex mutex;
+    std::vector<std::pair<qint32, qint32>> acknowledged; // document, CRC-32
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSessions; ++s) {
+        senders.emplace_back([&, s] {
+            ClientSession session;
+            ClientConnectionSettings settings;
+            settings.type = TConnectionType::coNetwork;
+            settings.host = u"127.0.0.1"_s;
+            settings.tcpPort = port;
+            try {
+                if (!session.connectTo(settings) || !session.login(u"admin"_s, u"s3cret!"_s))
+                    return;
+                DocumentTransfer transfer(session);
+                for (int b = 0; !stopping; ++b) {
+                    std::vector<DocumentTransfer::BatchFile> batch;
+                    std::vector<qint32> crcs;
+                    for (int f = 0; f < 8; ++f) {
+                        const QString file = m_dir.filePath(u"in/%1-%2-%3.bin"_s.arg(s).arg(b).arg(f));
+                        QDir().mkpath(QFileInfo(file).absolutePath());
+                        const QByteArray bytes =
+                            randomBytes(4096 * (1 + QRandomGenerator::global()->bounded(16)));
+                        QFile out(file);
+                        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+                            return;
+                        batch.push_back({1, file});
+                        crcs.push_back(qint32(UpdateCRC32(0, bytes.constData(), size_t(bytes.size()))));
+                    }
+                    const std::vector<DocumentTransfer::Added> added = transfer.addBatch(batch);
+                    std::lock_guard lock(mutex);
+                    for (size_t i = 0; i < added.size(); ++i) {
+                        if (added[i].docId > 0)
+                            acknowledged.emplace_back(added[i].docId, crcs[i]);
+                    }
+                }
+            } catch (const std::exception&) {
+                return; // the server is gone
+            }
+        });
+    }
+    for (int waited = 0; waited < 120'000; waited += 10) {
+        {
+            std::lock_guard lock(mutex);
+            if (acknowledged.size() >= size_t(kKillAfter))
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop();
+    stopping = true;
+    for (std::thread& t : senders)
+        t.join();
+    ASSERT_GE(acknowledged.size(), size_t(kKillAfter));
+    const QStringList before = filesUnder(storage());
+
+    ASSERT_GT(serve(), 0);
+    stop();
+    Tx11AdoConnection db(m_database);
+    ASSERT_TRUE(db.Open()) << db.ErrorMessage().toStdString();
+    QSet<QString> named;
+    for (const QVariantList& row : db.query(u"SELECT Doc_map FROM Doc_Ver"_s).rows)
+        named.insert(row.value(0).toString());
+    const QStringList after = filesUnder(storage());
+    for (const QString& path : after) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(named.contains(QFileInfo(path).fileName()));
+    }
+    EXPECT_EQ(after.size(), named.size());
+    std::cout << before.size() - after.size()
+              << " file(s) of unfinished batches were there before the restart\n";
+    for (const auto& [id, crc] : acknowledged) {
+        const DbResult r = db.query(u"SELECT Doc_map, Doc_CRC FROM Doc_Ver WHERE Doc_id = ?"_s, {id});
+        ASSERT_EQ(r.rows.size(), 1u) << id;
+        EXPECT_EQ(r.rows.front().value(1).toInt(), crc);
+        QFile stored(storage() + u'/' + r.rows.front().value(0).toString());
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << id;
+        QBuffer plain;
+        plain.open(QIODevice::WriteOnly);
+        TDGCompressor().DecompressStream(stored, plain);
+        EXPECT_EQ(qint32(UpdateCRC32(0, plain.data().constData(), size_t(plain.data().size()))), crc);
     }
 }
