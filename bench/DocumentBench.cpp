@@ -1,13 +1,16 @@
 // Documents through a real server process on loopback, on SQLite and PostgreSQL:
-//   - import: 10,000 files of 4–64 KB into one folder with the client's add steps (CRC-32,
-//     DocExists, compression on the fly, DocAddNew), against the same files written durably
-//     (write, fdatasync, rename, directory fsync) with no archive at all;
+//   - import: 10,000 files of 4–64 KB into one folder, in batches as vellumex-cli import sends
+//     them (DocAddNewBatch: one transaction per batch) or one by one with the client's add steps
+//     (CRC-32, DocExists, compression on the fly, DocAddNew), against the same files written
+//     durably (write, fdatasync, rename, directory fsync) with no archive at all, just before and
+//     just after;
 //   - DocList of that folder and a keyword search over it, as a client opens them;
 //   - several clients uploading and downloading 1 GiB files at once, with the server's peak
 //     resident memory (VmHWM) over that phase.
 // The server runs as its own process (VellumexServer serve), so its memory is its own.
 //
-//   document_bench [--files 10000] [--jobs 1] [--big-mib 1024] [--uploads 2] [--downloads 2]
+//   document_bench [--files 10000] [--jobs 1] [--batch-kb 1024] [--big-mib 1024] [--uploads 2] [--downloads
+//   2]
 //                  [--backend sqlite|postgresql|both] [--pg "host=... port=... user=..."] [--dir /tmp]
 //
 // PostgreSQL comes from --pg or VELLUMEX_TEST_PG (scripts/pg-test-server.sh); without either only
@@ -17,6 +20,7 @@
 #include "ClientSession.h"
 #include "DocSearchText.h"
 #include "DocumentTransfer.h"
+#include "FolderImport.h"
 #include "MixedFile.h"
 #include "ProgramPaths.h"
 #include "TDGCompressor.h"
@@ -270,39 +274,62 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
     std::printf("  server pid %lld, resident after start %lld kB\n", static_cast<long long>(server.pid()),
                 static_cast<long long>(procStatus(server.pid(), "VmRSS:")));
 
-    // Import with J sessions at once, the files dealt out in turn.
+    // Import with J sessions at once: in batches stored in one transaction each (FolderImport, as
+    // vellumex-cli import runs it), or file by file with the files dealt out in turn. The baseline
+    // of durable writes is measured again just before and just after, on the same disk.
     const int jobs = std::max(1, p.value(u"jobs"_s).toInt());
+    const qint64 batchKb = p.value(u"batch-kb"_s).toLongLong();
     std::vector<std::unique_ptr<ClientSession>> sessions;
     for (int j = 0; j < jobs; ++j) {
         sessions.push_back(server.login());
         if (!sessions.back())
             return;
     }
+    const double baselineBefore = durableWrites(files, work + u"/baseline"_s);
     std::atomic<int> refused{0};
     const double clientCpu = ownCpu();
     const double serverCpu = processCpu(server.pid());
     QElapsedTimer t;
     t.start();
-    std::vector<std::thread> threads;
-    for (int j = 0; j < jobs; ++j) {
-        threads.emplace_back([&, j] {
-            DocumentTransfer transfer(*sessions[size_t(j)]);
-            for (qsizetype i = j; i < files.size(); i += jobs) {
-                const DocumentTransfer::Added added = transfer.addFile(1, files.at(i));
-                if (added.docId == 0 && refused++ == 0)
-                    std::fprintf(stderr, "  not added: %s\n", qPrintable(added.error));
-            }
-        });
+    if (batchKb > 0) {
+        ClientConnectionSettings settings;
+        settings.type = TConnectionType::coNetwork;
+        settings.host = u"127.0.0.1"_s;
+        settings.tcpPort = server.port();
+        FolderImport import(*sessions.front(), settings, {u"admin"_s, u"bench-pw"_s}, jobs);
+        import.setBatchLimits(batchKb * 1024, 128, std::max<qint64>(8 << 20, batchKb * 1024));
+        const FolderImport::Summary summary = import.run(1, QFileInfo(files.front()).absolutePath());
+        refused = int(summary.failed.size() + summary.duplicates.size());
+        if (!summary.failed.empty())
+            std::fprintf(stderr, "  not added: %s\n", qPrintable(summary.failed.front().reason));
+    } else {
+        std::vector<std::thread> threads;
+        for (int j = 0; j < jobs; ++j) {
+            threads.emplace_back([&, j] {
+                DocumentTransfer transfer(*sessions[size_t(j)]);
+                for (qsizetype i = j; i < files.size(); i += jobs) {
+                    const DocumentTransfer::Added added = transfer.addFile(1, files.at(i));
+                    if (added.docId == 0 && refused++ == 0)
+                        std::fprintf(stderr, "  not added: %s\n", qPrintable(added.error));
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
     }
-    for (std::thread& thread : threads)
-        thread.join();
     const double importSeconds = seconds(t);
-    std::printf("  import %lld files, %d session(s)      %8.0f documents/s   (%.1f s, %d not added)\n",
-                static_cast<long long>(files.size()), jobs, (files.size() - refused) / importSeconds,
+    const double clientCpuUsed = ownCpu() - clientCpu;
+    const double serverCpuUsed = processCpu(server.pid()) - serverCpu;
+    const double baselineAfter = durableWrites(files, work + u"/baseline"_s);
+    const double rate = (files.size() - refused) / importSeconds;
+    std::printf("  import %lld files, %d session(s), %s %8.0f documents/s   (%.1f s, %d not added)\n",
+                static_cast<long long>(files.size()), jobs, batchKb > 0 ? "in batches" : "one by one", rate,
                 importSeconds, refused.load());
+    std::printf("  baseline, durable writes just before / after %8.0f / %.0f files/s: import at %.2f× "
+                "their mean\n",
+                baselineBefore, baselineAfter, rate / ((baselineBefore + baselineAfter) / 2));
     std::printf("  CPU per document: client %.2f ms, server %.2f ms\n",
-                (ownCpu() - clientCpu) * 1e3 / double(files.size()),
-                (processCpu(server.pid()) - serverCpu) * 1e3 / double(files.size()));
+                clientCpuUsed * 1e3 / double(files.size()), serverCpuUsed * 1e3 / double(files.size()));
 
     // The same files again: every one is found by DocExists and never sent, so this is the cost of
     // the checksum and the duplicate check alone.
@@ -453,6 +480,7 @@ int main(int argc, char* argv[])
     p.addOptions({
         {u"files"_s, u"Files to import."_s, u"n"_s, u"10000"_s},
         {u"jobs"_s, u"Sessions importing at once."_s, u"n"_s, u"1"_s},
+        {u"batch-kb"_s, u"Import files up to this size in batches (0: one by one)."_s, u"kb"_s, u"1024"_s},
         {u"big-mib"_s, u"Size of the large file in MiB (0 skips that phase)."_s, u"n"_s, u"1024"_s},
         {u"uploads"_s, u"Large uploads at once."_s, u"n"_s, u"2"_s},
         {u"downloads"_s, u"Large downloads at once."_s, u"n"_s, u"2"_s},
