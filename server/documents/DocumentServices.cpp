@@ -151,6 +151,29 @@ void receive(IncomingFile& file, TdocAdmin::IncomingChunks& source, qint32 size,
     file.commit();
 }
 
+// The rows of a new document and its first version, its folder's count and its log row, inside
+// the caller's transaction; every way of adding a document goes through here. Returns its id.
+qint32 insertNewDocument(Tx11AdoConnection& connection, const TdocAdmin::BatchFile& doc,
+                         const QString& storedName, qint32 user, const QDateTime& now)
+{
+    const qint32 id = nextId(connection, u"Doc_Store"_s, u"Doc_id"_s);
+    const qint32 type = fileType(connection, doc.pDocName);
+    const DbResult folder =
+        connection.query(u"SELECT Class_ID FROM Folders WHERE Folder_id = ?"_s, {doc.pFolder_id});
+    const qint32 classId = folder.rows.empty() ? 0 : folder.rows.front().value(0).toInt();
+    connection.query(u"INSERT INTO Doc_Store (Doc_id, Doc_type, Doc_name, Folder_id, Doc_path, User_id, "
+                     u"Class_ID, Parent_Class_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                     {id, type, doc.pDocName, doc.pFolder_id, doc.pDocPath, user, classId, classId});
+    connection.query(
+        u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
+        u"Doc_CRC, User_id, Time_In) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?)"_s,
+        {doc.pFolder_id, id, dateOf(now), storedName, doc.pDocSize, doc.pDocCRC, user, timeOf(now)});
+    connection.query(u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) + 1 WHERE Folder_id = ?"_s,
+                     {doc.pFolder_id});
+    writeLog(connection, user, LogOp::DocAddNew, doc.pDocName, now);
+    return id;
+}
+
 void refreshDocumentProviders(Tx11ProviderList& providers)
 {
     providers.Refresh(u"Doc_Store"_s);
@@ -217,23 +240,8 @@ qint32 TdocAdmin::DocAddNew(const QString& pDocName, const QString& pDocPath, qi
         const QDateTime now = QDateTime::currentDateTime();
         qint32 id = 0;
         writeAll(m_connection, [&] {
-            id = nextId(m_connection, u"Doc_Store"_s, u"Doc_id"_s);
-            const qint32 type = fileType(m_connection, pDocName);
-            const DbResult folder =
-                m_connection.query(u"SELECT Class_ID FROM Folders WHERE Folder_id = ?"_s, {pFolder_id});
-            const qint32 classId = folder.rows.empty() ? 0 : folder.rows.front().value(0).toInt();
-            m_connection.query(
-                u"INSERT INTO Doc_Store (Doc_id, Doc_type, Doc_name, Folder_id, Doc_path, User_id, "
-                u"Class_ID, Parent_Class_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                {id, type, pDocName, pFolder_id, pDocPath, pUser_ID, classId, classId});
-            m_connection.query(
-                u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
-                u"Doc_CRC, User_id, Time_In) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?)"_s,
-                {pFolder_id, id, dateOf(now), file.storedName(), pDocSize, pDocCRC, pUser_ID, timeOf(now)});
-            m_connection.query(
-                u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) + 1 WHERE Folder_id = ?"_s,
-                {pFolder_id});
-            writeLog(m_connection, pUser_ID, LogOp::DocAddNew, pDocName, now);
+            id = insertNewDocument(m_connection, {pDocName, pDocPath, pFolder_id, pDocSize, pDocCRC, {}},
+                                   file.storedName(), pUser_ID, now);
         });
         file.keep();
         refreshDocumentProviders(m_provs);
@@ -428,34 +436,15 @@ TdocAdmin::DocAddNewBatch(const std::vector<BatchFile>& files, qint32 pUser_ID, 
         std::map<size_t, qint32> ids;
         writeAll(m_connection, [&] {
             ids.clear();
-            std::map<qint32, qint32> folderClass;
             for (const size_t i : stored) {
                 const BatchFile& f = files[i];
                 // Another session may have stored the same content since the check.
                 if (storedContent(m_connection, f.pDocCRC).first > 0)
                     continue;
-                const qint32 id = nextId(m_connection, u"Doc_Store"_s, u"Doc_id"_s);
-                const qint32 type = fileType(m_connection, results[i].storedName);
-                if (!folderClass.contains(f.pFolder_id)) {
-                    const DbResult folder = m_connection.query(
-                        u"SELECT Class_ID FROM Folders WHERE Folder_id = ?"_s, {f.pFolder_id});
-                    folderClass[f.pFolder_id] =
-                        folder.rows.empty() ? 0 : folder.rows.front().value(0).toInt();
-                }
-                const qint32 classId = folderClass[f.pFolder_id];
-                m_connection.query(
-                    u"INSERT INTO Doc_Store (Doc_id, Doc_type, Doc_name, Folder_id, Doc_path, User_id, "
-                    u"Class_ID, Parent_Class_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                    {id, type, results[i].storedName, f.pFolder_id, f.pDocPath, pUser_ID, classId, classId});
-                m_connection.query(
-                    u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
-                    u"Doc_CRC, User_id, Time_In) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?)"_s,
-                    {f.pFolder_id, id, dateOf(now), incoming[i]->storedName(), f.pDocSize, f.pDocCRC,
-                     pUser_ID, timeOf(now)});
-                m_connection.query(
-                    u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) + 1 WHERE Folder_id = ?"_s,
-                    {f.pFolder_id});
-                writeLog(m_connection, pUser_ID, LogOp::DocAddNew, results[i].storedName, now);
+                const qint32 id = insertNewDocument(
+                    m_connection,
+                    {results[i].storedName, f.pDocPath, f.pFolder_id, f.pDocSize, f.pDocCRC, {}},
+                    incoming[i]->storedName(), pUser_ID, now);
                 ids[i] = id;
             }
         });
