@@ -291,6 +291,7 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
     const double serverCpu = processCpu(server.pid());
     QElapsedTimer t;
     t.start();
+    std::vector<std::thread> threads;
     if (batchKb > 0) {
         ClientConnectionSettings settings;
         settings.type = TConnectionType::coNetwork;
@@ -303,7 +304,6 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
         if (!summary.failed.empty())
             std::fprintf(stderr, "  not added: %s\n", qPrintable(summary.failed.front().reason));
     } else {
-        std::vector<std::thread> threads;
         for (int j = 0; j < jobs; ++j) {
             threads.emplace_back([&, j] {
                 DocumentTransfer transfer(*sessions[size_t(j)]);
