@@ -1,6 +1,7 @@
 #include "TDGCompressor.h"
 
 #include <QFile>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QSaveFile>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -89,6 +91,35 @@ void writeAll(QIODevice& device, const unsigned char* data, qint64 size)
         }
     }
 }
+
+// Starts the disk writes of an output file while it grows, so that the flush a QSaveFile makes
+// before its rename finds little left to write: the disk works while the blocks are made instead
+// of after them. Nothing is waited for here; other devices are left alone.
+class Writeback
+{
+public:
+    explicit Writeback(QIODevice& out)
+    {
+        auto* file = qobject_cast<QFileDevice*>(&out);
+        if (file && file->handle() >= 0)
+            m_file = file;
+    }
+    void advance()
+    {
+        if (!m_file || m_file->pos() - m_started < Step)
+            return;
+        if (!m_file->flush())
+            return; // the next write reports it
+        const qint64 at = m_file->pos();
+        ::sync_file_range(m_file->handle(), m_started, at - m_started, SYNC_FILE_RANGE_WRITE);
+        m_started = at;
+    }
+
+private:
+    static constexpr qint64 Step = qint64(8) << 20;
+    QFileDevice* m_file = nullptr;
+    qint64 m_started = 0;
+};
 
 // One block within a batch: where its bytes sit in the batch's buffers.
 struct BlockSpan
@@ -510,8 +541,10 @@ void TDGCompressor::CompressStream(QIODevice& in, QIODevice& out)
         consumed += n;
         return n > 0;
     };
+    Writeback writeback(out);
     const auto finish = [&](const Slot& s) {
         writeAll(out, s.out.data(), s.outUsed);
+        writeback.advance();
         for (const BlockSpan& b : s.blocks) {
             OutStreamSize += b.outLen;
             if (OnProgress)
@@ -614,8 +647,10 @@ void TDGCompressor::DecompressStream(QIODevice& in, QIODevice& out)
         }
         return !s.blocks.empty();
     };
+    Writeback writeback(out);
     const auto finish = [&](const Slot& s) {
         writeAll(out, s.out.data(), s.outUsed);
+        writeback.advance();
         for (const BlockSpan& b : s.blocks) {
             OutStreamSize += b.outLen;
             if (OnProgress)
