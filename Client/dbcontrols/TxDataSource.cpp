@@ -233,7 +233,7 @@ bool TxDataSource::applyUpdates()
 
 bool TxDataSource::hasField(const QString& field) const
 {
-    return m_dataSet && m_dataSet->columnIndex(field) >= 0;
+    return m_dataSet && m_dataSet->columnIndex(field) >= 0 && !m_dataSet->isCalculated(field);
 }
 
 ClientColumn::Kind TxDataSource::fieldKind(const QString& field) const
@@ -242,34 +242,13 @@ ClientColumn::Kind TxDataSource::fieldKind(const QString& field) const
     return c < 0 ? ClientColumn::Kind::Text : m_dataSet->columns()[size_t(c)].kind;
 }
 
-void TxDataSource::setCalcField(const QString& field, CalcField calc)
-{
-    for (auto& [name, existing] : m_calcFields) {
-        if (name.compare(field, Qt::CaseInsensitive) == 0) {
-            existing = std::move(calc);
-            return;
-        }
-    }
-    m_calcFields.emplace_back(field, std::move(calc));
-}
-
-bool TxDataSource::isCalcField(const QString& field) const
-{
-    for (const auto& calc : m_calcFields) {
-        if (calc.first.compare(field, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 QVariant TxDataSource::value(int row, const QString& field) const
 {
     if (!isActive() || row < 0 || row >= recordCount())
         return {};
-    for (const auto& [name, calc] : m_calcFields) {
-        if (name.compare(field, Qt::CaseInsensitive) == 0)
-            return calc(*this, row);
-    }
+    if (m_dataSet->isCalculated(field))
+        return m_dataSet->calculatedValue(field,
+                                          [this, row](const QString& name) { return value(row, name); });
     if (row == m_row && isEditing()) {
         const auto it = m_buffer.constFind(canonicalField(field));
         if (it != m_buffer.cend())

@@ -87,13 +87,9 @@ public:
 
     void setStoreCheck(StoreCheck check) { m_storeCheck = std::move(check); }
 
-    // A calculated field: a read-only value of each row computed from the row's other values (the
-    // edit in progress included) whenever it is shown, such as a name looked up by an id. It is
-    // shown like a field, but hasField() stays false for it and it is never stored.
-    using CalcField = std::function<QVariant(const TxDataSource&, int row)>;
-    void setCalcField(const QString& field, CalcField calc);
-    bool isCalcField(const QString& field) const;
-
+    // A field that can be stored: one of the dataset's columns that is not calculated. A calculated
+    // field (ClientDataSet::addCalculatedField) is shown like a field, computed from the row with
+    // the edit in progress, and never stored.
     bool hasField(const QString& field) const;
     ClientColumn::Kind fieldKind(const QString& field) const;
     // A value of a row as the controls show it: the edit in progress for the current row.
@@ -128,5 +124,4 @@ private:
     bool m_readOnly = false;
     QVariantMap m_buffer; // fields changed by the edit in progress, by the dataset's spelling
     StoreCheck m_storeCheck;
-    std::vector<std::pair<QString, CalcField>> m_calcFields;
 };

@@ -134,9 +134,34 @@ QVariant ClientDataSet::value(int row, const QString& column) const
 
 QVariant ClientDataSet::value(int row, int column) const
 {
-    if (row < 0 || row >= recordCount() || column < 0)
+    if (row < 0 || row >= recordCount() || column < 0 || column >= int(m_columns.size()))
         return {};
+    if (m_columns[size_t(column)].calculated)
+        return calculatedValue(m_columns[size_t(column)].name, rowValues(row));
     return m_rows[size_t(row)].value(column);
+}
+
+ClientDataSet::RowValues ClientDataSet::rowValues(int row) const
+{
+    return [this, row](const QString& column) {
+        return value(row, column);
+    };
+}
+
+bool ClientDataSet::isCalculated(const QString& column) const
+{
+    return std::any_of(m_calculated.begin(), m_calculated.end(), [&](const ClientColumn& c) {
+        return c.name.compare(column, Qt::CaseInsensitive) == 0;
+    });
+}
+
+QVariant ClientDataSet::calculatedValue(const QString& column, const RowValues& row) const
+{
+    for (size_t i = 0; i < m_calculated.size(); ++i) {
+        if (m_calculated[i].name.compare(column, Qt::CaseInsensitive) == 0)
+            return m_calculations[i](row);
+    }
+    return {};
 }
 
 QVariantMap ClientDataSet::rowAsMap(int row) const
@@ -154,7 +179,7 @@ void ClientDataSet::calculate(int row)
     for (size_t i = 0; i < m_calculated.size(); ++i) {
         const int c = columnIndex(m_calculated[i].name);
         if (c >= 0)
-            m_rows[size_t(row)][c] = m_calculations[i](*this, row);
+            m_rows[size_t(row)][c] = m_calculations[i](rowValues(row));
     }
 }
 

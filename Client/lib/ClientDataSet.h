@@ -38,8 +38,10 @@ struct ClientColumn
 class ClientDataSet final
 {
 public:
+    // One row's values by column name, as a calculation reads them.
+    using RowValues = std::function<QVariant(const QString& column)>;
     // Computes a calculated field of a row from the row's other values.
-    using Calculation = std::function<QVariant(const ClientDataSet&, int row)>;
+    using Calculation = std::function<QVariant(const RowValues& row)>;
 
     ClientDataSet(ClientConnection& connection, QString providerName);
     // A dataset held only in the client, with these columns and no rows.
@@ -65,10 +67,15 @@ public:
     QVariant value(int row, const QString& column) const;
     QVariant value(int row, int column) const;
 
-    // Adds a calculated column (replacing one of the same name); its values are computed at once
-    // for the rows held and again after every read and change. Calculations run in the order the
-    // fields were added, so one may use those before it.
+    // Adds a calculated column (replacing one of the same name), before or after the rows are read.
+    // value() computes it whenever it is asked, so it follows the row and whatever else the
+    // calculation looks at (another dataset's names, for one); rows() and sortBy() hold the values
+    // computed after the last read or change of the row. One calculation may use another.
     void addCalculatedField(const QString& name, ClientColumn::Kind kind, Calculation calculation);
+    bool isCalculated(const QString& column) const;
+    // A calculated field's value for a row whose values `row` gives, such as a row being edited
+    // whose changes are not stored yet. Null when the column is not calculated.
+    QVariant calculatedValue(const QString& column, const RowValues& row) const;
     // The mask a column's values are shown through; kept across reads.
     void setDisplayMask(const QString& column, const QString& mask);
     // A value as shown: through the column's display mask when it has one, else as text.
@@ -97,6 +104,7 @@ private:
         QVariantMap changed;  // values set since (for an appended row: every value given)
     };
     QVariantMap rowAsMap(int row) const;
+    RowValues rowValues(int row) const;
     void calculate(int row);
     void calculateAll();
 

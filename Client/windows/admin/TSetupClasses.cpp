@@ -30,14 +30,17 @@ TSetupClasses::TSetupClasses(ClientSession& session, QWidget* parent)
     m_customFields = addSource(u"Custom_Fields"_s);
     m_customFields->setReadOnly(true);
     m_classes = addSource(u"Doc_Classes"_s);
-    m_classFields = addSource(u"Class_Fields"_s);
-    m_classFields->setCalcField(u"FieldName"_s, [this](const TxDataSource& s, int row) -> QVariant {
-        const int at = m_customFields->locate(u"Field_id"_s, s.value(row, u"Field_id"_s));
-        return at < 0 ? QVariant() : m_customFields->value(at, u"Field_name"_s);
-    });
-    m_classFields->setCalcField(u"AllowInhiritText"_s, [](const TxDataSource& s, int row) -> QVariant {
-        return s.value(row, u"Allow_Inhirit"_s).toInt() != 0 ? u"√"_s : u"X"_s;
-    });
+    ClientDataSet* classFields = nullptr;
+    m_classFields = addSource(u"Class_Fields"_s, &classFields);
+    using Row = ClientDataSet::RowValues;
+    classFields->addCalculatedField(
+        u"FieldName"_s, ClientColumn::Kind::Text, [this](const Row& row) -> QVariant {
+            const int at = m_customFields->locate(u"Field_id"_s, row(u"Field_id"_s));
+            return at < 0 ? QVariant() : m_customFields->value(at, u"Field_name"_s);
+        });
+    classFields->addCalculatedField(
+        u"AllowInhiritText"_s, ClientColumn::Kind::Text,
+        [](const Row& row) -> QVariant { return row(u"Allow_Inhirit"_s).toInt() != 0 ? u"√"_s : u"X"_s; });
 
     m_gridClasses = addGrid(m_classes, u"dbgClasses"_s);
     addColumn(m_gridClasses, u"Class_id"_s, u"#"_s, u"#"_s, 50, true);

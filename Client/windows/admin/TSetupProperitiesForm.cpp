@@ -33,17 +33,19 @@ TSetupProperitiesForm::TSetupProperitiesForm(ClientSession& session, QWidget* pa
 
     m_lists = addSource(u"Value_Lists"_s);
     m_lists->setReadOnly(true);
-    m_fields = addSource(u"Custom_Fields"_s);
-    m_fields->setCalcField(u"TypeName"_s, [this](const TxDataSource& s, int row) -> QVariant {
-        return CustomFieldTypeName(s.value(row, u"Data_type"_s), m_arabic);
+    ClientDataSet* fields = nullptr;
+    m_fields = addSource(u"Custom_Fields"_s, &fields);
+    using Row = ClientDataSet::RowValues;
+    fields->addCalculatedField(u"TypeName"_s, ClientColumn::Kind::Text, [this](const Row& row) -> QVariant {
+        return CustomFieldTypeName(row(u"Data_type"_s), m_arabic);
     });
-    m_fields->setCalcField(u"ListName"_s, [this](const TxDataSource& s, int row) -> QVariant {
-        const QVariant list = s.value(row, u"List_id"_s);
+    fields->addCalculatedField(u"ListName"_s, ClientColumn::Kind::Text, [this](const Row& row) -> QVariant {
+        const QVariant list = row(u"List_id"_s);
         const int at = list.toInt() == 0 ? -1 : m_lists->locate(u"List_id"_s, list);
         return at < 0 ? QVariant() : m_lists->value(at, u"List_name"_s);
     });
-    m_fields->setCalcField(u"DuplicateText"_s, [](const TxDataSource& s, int row) -> QVariant {
-        return s.value(row, u"Duplicate"_s).toInt() != 0 ? u"√"_s : u"X"_s;
+    fields->addCalculatedField(u"DuplicateText"_s, ClientColumn::Kind::Text, [](const Row& row) -> QVariant {
+        return row(u"Duplicate"_s).toInt() != 0 ? u"√"_s : u"X"_s;
     });
 
     m_grid = addGrid(m_fields, u"dbgFields"_s);

@@ -40,15 +40,16 @@ TUserLog::TUserLog(ClientSession& session, qint32 userId, QWidget* parent)
     m_rows = new ClientDataSet(session.connection(), u"User_log"_s);
     m_source = new TxDataSource(this);
     m_source->setReadOnly(true);
-    m_source->setCalcField(u"Operation"_s, [](const TxDataSource& s, int row) -> QVariant {
-        return LogOperationName(s.value(row, u"Op_security"_s).toInt(), s.value(row, u"Op_folder"_s).toInt(),
-                                s.value(row, u"Op_doc"_s).toInt());
+    using Row = ClientDataSet::RowValues;
+    m_rows->addCalculatedField(u"Operation"_s, ClientColumn::Kind::Text, [](const Row& row) -> QVariant {
+        return LogOperationName(row(u"Op_security"_s).toInt(), row(u"Op_folder"_s).toInt(),
+                                row(u"Op_doc"_s).toInt());
     });
-    m_source->setCalcField(u"LogDateText"_s, [](const TxDataSource& s, int row) -> QVariant {
-        return LogDateText(s.value(row, u"Log_date"_s).toInt());
+    m_rows->addCalculatedField(u"LogDateText"_s, ClientColumn::Kind::Text, [](const Row& row) -> QVariant {
+        return LogDateText(row(u"Log_date"_s).toInt());
     });
-    m_source->setCalcField(u"LogTimeText"_s, [](const TxDataSource& s, int row) -> QVariant {
-        return LogTimeText(s.value(row, u"Log_time"_s).toInt());
+    m_rows->addCalculatedField(u"LogTimeText"_s, ClientColumn::Kind::Text, [](const Row& row) -> QVariant {
+        return LogTimeText(row(u"Log_time"_s).toInt());
     });
 
     m_grid = new Tx11dbGrid(this);

@@ -165,3 +165,31 @@ TEST_P(DbControls, ADataSourceFollowsADataSetBoundLater)
     EXPECT_EQ(source.state(), TxDataSetState::Inactive);
     EXPECT_FALSE(m_dataSets.front()->hasChanges());
 }
+
+// A calculated field of the dataset is shown over the edit in progress and follows what it looks
+// up, yet it is no field a control can store into.
+TEST_P(DbControls, CalculatedFieldsFollowTheEditAndTheirLookup)
+{
+    QStringList names{u"Cairo"_s};
+    ClientDataSet& rows = dataSet(u"Value_ListD"_s, u"1"_s);
+    rows.addCalculatedField(
+        u"Shown"_s, ClientColumn::Kind::Text, [&names](const ClientDataSet::RowValues& row) {
+            return row(u"Row_data"_s).toString() + u'/' + names.value(row(u"Row_id"_s).toInt() - 1);
+        });
+    TxDataSource source;
+    source.setDataSet(&rows);
+    source.open();
+    source.moveTo(source.locate(u"Row_data"_s, u"Egypt"_s));
+    EXPECT_EQ(source.fieldValue(u"Shown"_s).toString(), u"Egypt/Cairo"_s);
+
+    source.setFieldValue(u"Row_data"_s, u"Misr"_s);
+    EXPECT_EQ(source.fieldValue(u"Shown"_s).toString(), u"Misr/Cairo"_s) << "the edit, before it is stored";
+    names[0] = u"Al-Qahira"_s;
+    EXPECT_EQ(source.fieldValue(u"Shown"_s).toString(), u"Misr/Al-Qahira"_s) << "the lookup as it is now";
+    source.cancel();
+    EXPECT_EQ(source.fieldValue(u"Shown"_s).toString(), u"Egypt/Al-Qahira"_s);
+
+    EXPECT_FALSE(source.hasField(u"Shown"_s));
+    EXPECT_THROW(source.setFieldValue(u"Shown"_s, u"typed"_s), EDataSetError);
+    EXPECT_FALSE(rows.hasChanges());
+}

@@ -66,12 +66,11 @@ TEST(LocalDataSet, CalculatesMasksAndSorts)
     ClientDataSet rows = logRows();
     ASSERT_TRUE(rows.isLocal());
     ASSERT_TRUE(rows.isOpen());
-    rows.addCalculatedField(u"IsLocked"_s, ClientColumn::Kind::Bool, [](const ClientDataSet& d, int r) {
-        return d.value(r, u"Locked"_s).toInt() != 0;
+    rows.addCalculatedField(u"IsLocked"_s, ClientColumn::Kind::Bool, [](const ClientDataSet::RowValues& row) {
+        return row(u"Locked"_s).toInt() != 0;
     });
-    rows.addCalculatedField(u"Caption"_s, ClientColumn::Kind::Text, [](const ClientDataSet& d, int r) {
-        return d.value(r, u"Remark"_s).toString() +
-               (d.value(r, u"IsLocked"_s).toBool() ? u" *"_s : QString());
+    rows.addCalculatedField(u"Caption"_s, ClientColumn::Kind::Text, [](const ClientDataSet::RowValues& row) {
+        return row(u"Remark"_s).toString() + (row(u"IsLocked"_s).toBool() ? u" *"_s : QString());
     });
     rows.setDisplayMask(u"Log_date"_s, u"####-##-##"_s);
     rows.setDisplayMask(u"Log_time"_s, u"##:##"_s);
