@@ -99,6 +99,19 @@ int store(ClientDataSet& rows)
     return fail(reason);
 }
 
+// Adds a new group or user with its name (and a user's password) and prints its id.
+int storeNewPrincipal(ClientDataSet& rows, QVariantMap row, const QString& name, const QString& password)
+{
+    row.insert(u"User_name"_s, name);
+    if (!password.isEmpty())
+        row.insert(u"User_pass"_s, password);
+    rows.appendRow(row);
+    if (const int code = store(rows))
+        return code;
+    out(row.value(u"User_id"_s).toString());
+    return 0;
+}
+
 // The password a command sets: from the variable --password-env names, or typed twice on the
 // terminal without echo; never from the command line. The exit code, 0 when there is one to check.
 int newPassword(const QCommandLineParser& p, QString& password, QString& confirm)
@@ -131,13 +144,7 @@ int addGroup(ClientSession& session, const QString& name)
         return refuse(GroupDetailsMessages(), refusal);
     // What the group dialog stores for a new group whose boxes are left as they start.
     const TzSecMasks masks = GroupDialogMasks({kNewGroupMask, kNewGroupMask, kNewGroupMask});
-    QVariantMap row = NewPrincipalRow(id, 0, masks);
-    row.insert(u"User_name"_s, name);
-    rows.appendRow(row);
-    if (const int code = store(rows))
-        return code;
-    out(QString::number(id));
-    return 0;
+    return storeNewPrincipal(rows, NewPrincipalRow(id, 0, masks), name, {});
 }
 
 int addUser(ClientSession& session, const QString& name, const QCommandLineParser& p)
@@ -164,14 +171,8 @@ int addUser(ClientSession& session, const QString& name, const QCommandLineParse
             CheckUserRow(session.security(), id, true, name, password, confirm, &passwordChanged))
         return refuse(UserDetailsMessages(), refusal);
     // A new user starts with its group's masks.
-    QVariantMap row = NewPrincipalRow(id, idOf(rows, group), masksOf(rows, group));
-    row.insert(u"User_name"_s, name);
-    row.insert(u"User_pass"_s, password);
-    rows.appendRow(row);
-    if (const int code = store(rows))
-        return code;
-    out(QString::number(id));
-    return 0;
+    return storeNewPrincipal(rows, NewPrincipalRow(id, idOf(rows, group), masksOf(rows, group)), name,
+                             password);
 }
 
 int changePassword(ClientSession& session, const QString& name, const QCommandLineParser& p)
@@ -372,11 +373,8 @@ int effectiveCommand(ClientSession& session, const QStringList& args, const QCom
     if (args.size() != 2)
         return usage(u"effective needs NAME."_s);
     qint32 folder = 0;
-    if (p.isSet(u"folder"_s)) {
-        folder = idArgument(p.value(u"folder"_s));
-        if (folder == 0)
-            return usage(u"--folder takes a folder id."_s);
-    }
+    if (const int code = folderOption(p, folder))
+        return code;
     ClientDataSet rows(session.connection(), u"SecUser"_s);
     openPrincipals(rows);
     const int row = findPrincipal(rows, args.at(1));

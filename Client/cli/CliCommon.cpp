@@ -93,6 +93,15 @@ int usage(const QString& text)
     return fail(text, 2);
 }
 
+int folderOption(const QCommandLineParser& p, qint32& folder)
+{
+    folder = 0;
+    if (!p.isSet(u"folder"_s))
+        return 0;
+    folder = idArgument(p.value(u"folder"_s));
+    return folder == 0 ? usage(u"--folder is a folder id."_s) : 0;
+}
+
 QDate dateArgument(const QString& text)
 {
     const QString t = text.trimmed();

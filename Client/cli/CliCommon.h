@@ -46,6 +46,8 @@ int fail(const QString& text, int code = 1);
 int usage(const QString& text);
 // A positive id from the command line; 0 when the text is none.
 qint32 idArgument(const QString& text);
+// The folder --folder names, 0 when it is not given. The exit code, 0 when it is none or an id.
+int folderOption(const QCommandLineParser& p, qint32& folder);
 // A date as yyyy-mm-dd, yyyy/mm/dd or yyyymmdd; a null date when it reads as none of these.
 QDate dateArgument(const QString& text);
 // The days --from and --to give, as integer dates (0 where not given). The exit code, 0 when both

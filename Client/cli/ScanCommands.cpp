@@ -85,11 +85,8 @@ int scan(const Invocation& c)
             return usage(u"--pages is a number of pages."_s);
     }
     qint32 folder = 0;
-    if (p.isSet(u"folder"_s)) {
-        folder = idArgument(p.value(u"folder"_s));
-        if (folder == 0)
-            return usage(u"--folder is a folder id."_s);
-    }
+    if (const int code = folderOption(p, folder))
+        return code;
 
     // With a folder to add to, the login and the folder are checked before any paper is scanned.
     Credentials credentials;

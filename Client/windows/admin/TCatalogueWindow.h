@@ -91,5 +91,6 @@ private:
     Tx11SpeedButton* m_btnExit;
 };
 
-// Places a catalogue window in the main window's area (or on its own without one).
+// Places an administration window in the main window's area (or on its own without one); it is
+// freed when closed.
 void ShowCatalogueWindow(QWidget* window, QMdiArea* area);

@@ -10,6 +10,7 @@
 #include "OpenFailure.h"
 #include "PermissionRights.h"
 #include "PrincipalRules.h"
+#include "TCatalogueWindow.h"
 #include "TGroupDetails.h"
 #include "TUserDetails.h"
 #include "TUserLog.h"
@@ -21,8 +22,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -313,13 +312,6 @@ void TGroupsUsersSec::showEffectivePermissions()
 TGroupsUsersSec* ShowGroupSec(ClientSession& session, QMdiArea* area)
 {
     auto* window = new TGroupsUsersSec(session);
-    if (area) {
-        QMdiSubWindow* frame = area->addSubWindow(window, Qt::FramelessWindowHint);
-        frame->setAttribute(Qt::WA_DeleteOnClose);
-        frame->show();
-    } else {
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->show();
-    }
+    ShowCatalogueWindow(window, area);
     return window;
 }
