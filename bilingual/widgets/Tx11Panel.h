@@ -21,6 +21,9 @@ public:
     QString caption() const { return m_caption; }
     // The font the caption is drawn with.
     QFont captionFont() const;
+    // Room for the caption on one line, so a layout never squeezes a captioned panel away.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void showCaption(const QString& caption) override;

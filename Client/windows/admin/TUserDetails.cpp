@@ -1,6 +1,7 @@
 #include "TUserDetails.h"
 
 #include "Abortable.h"
+#include "BiLang.h"
 #include "ClientDataSet.h"
 #include "ClientSession.h"
 #include "IntDates.h"
@@ -125,6 +126,9 @@ TUserDetails::TUserDetails(ClientSession& session, qint32 userId, qint32 parentI
     m_fx->Loaded();
     openRow(userId);
     m_lblGroup->setText(StringToRec(session.security().GetUserInfo(parentId)).User_name);
+    // The name stands where the boxes start, whichever script it is written in.
+    m_lblGroup->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                             (IsRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     if (userId == 0 && m_source->isActive()) {
         appendRow(parentId, features, folderPerm, docPerm);
         m_edUserName->setFocus();

@@ -170,6 +170,25 @@ TEST(Controls, PanelCaptionFontFollowsThePanelWithoutReachingItsChildren)
     EXPECT_FALSE(child->font().bold());
 }
 
+// A caption panel above a large control in a layout keeps the room its caption needs; without a
+// caption it asks for none.
+TEST(Controls, ACaptionedPanelKeepsRoomForItsCaptionInALayout)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* captioned = new Tx11Panel(u"المجموعات والمستخدمين"_s, u"Groups && Users"_s, &window);
+    auto* empty = new Tx11Panel(&window);
+    layout->addWidget(captioned);
+    layout->addWidget(empty);
+    layout->addWidget(new QLabel(u"body"_s, &window), 1);
+    window.resize(400, 300);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(captioned->height(), QFontMetrics(captioned->captionFont()).height());
+    EXPECT_LT(empty->height(), QFontMetrics(empty->font()).height());
+    EXPECT_EQ(captioned->caption(), u"Groups && Users"_s) << "drawn as one ampersand, stored doubled";
+}
+
 TEST(Controls, ButtonHintsFollowTheDirectionAndTheHotKeyStandsInForAMissingOne)
 {
     QWidget window;
