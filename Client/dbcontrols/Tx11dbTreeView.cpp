@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QHash>
+#include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,19 +19,43 @@ struct NodeEntry
     QString title;
 };
 
-// Parents before their children: each entry changes places with every later entry that is, at that
-// moment, its parent, so that a parent read after its child comes to stand before it.
-void bringParentsForward(std::vector<NodeEntry>& entries)
+// The rows in tree order, whatever order they were read in: the top-level rows in row order, each
+// followed by its descendants, children in row order. A child goes under the first node of its
+// parent's id; a row whose ancestry leads to no top-level row (a missing parent, a cycle, a row
+// that is its own parent) is left out, and so are its descendants.
+struct TreeOrder
 {
-    if (entries.size() < 2)
-        return;
-    for (size_t i = 0; i + 1 < entries.size(); ++i) {
-        for (size_t j = i + 1; j < entries.size(); ++j) {
-            if (entries[j].id == entries[i].parentId)
-                std::swap(entries[i], entries[j]);
+    explicit TreeOrder(const std::vector<NodeEntry>& entries)
+    {
+        QHash<qint64, std::vector<int>> children;
+        children.reserve(qsizetype(entries.size()));
+        for (int i = 0; i < int(entries.size()); ++i) {
+            if (entries[size_t(i)].id != entries[size_t(i)].parentId || entries[size_t(i)].parentId == 0)
+                children[entries[size_t(i)].parentId].push_back(i);
+        }
+        QSet<qint64> placed; // ids whose children have their place
+        // Depth first, so that every node is followed by its descendants.
+        std::vector<std::pair<int, int>> stack; // entry, its parent's position in `order` (-1: top)
+        const std::vector<int> tops = children.value(0);
+        for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+            stack.emplace_back(*it, -1);
+        while (!stack.empty()) {
+            const auto [entry, parent] = stack.back();
+            stack.pop_back();
+            const int at = int(order.size());
+            order.emplace_back(entry, parent);
+            const qint64 id = entries[size_t(entry)].id;
+            if (placed.contains(id))
+                continue;
+            placed.insert(id);
+            const std::vector<int> below = children.value(id);
+            for (auto it = below.rbegin(); it != below.rend(); ++it)
+                stack.emplace_back(*it, at);
         }
     }
-}
+
+    std::vector<std::pair<int, int>> order; // entry, its parent's position here (-1: top level)
+};
 
 } // namespace
 
@@ -156,31 +181,31 @@ void Tx11dbTreeView::rebuild()
             entries.push_back({source->value(r, m_parentId).toLongLong(),
                                source->value(r, m_nodeId).toLongLong(), source->value(r, title).toString()});
         }
-        bringParentsForward(entries);
-        QHash<qint64, QTreeWidgetItem*> nodes;
-        for (const NodeEntry& e : entries) {
-            QTreeWidgetItem* item = nullptr;
-            if (e.parentId == 0) {
-                item = new QTreeWidgetItem(this);
-            } else if (QTreeWidgetItem* parentNode = nodes.value(e.parentId)) {
-                item = new QTreeWidgetItem(parentNode);
-            } else {
-                continue;
-            }
+        // The nodes are made and linked before the tree holds any of them, so that the view
+        // takes them in at once.
+        const TreeOrder tree(entries);
+        const bool images = !m_collapsedImage.isNull() || !m_expandedImage.isNull();
+        std::vector<QTreeWidgetItem*> items;
+        items.reserve(tree.order.size());
+        QList<QTreeWidgetItem*> tops;
+        for (const auto& [entry, parent] : tree.order) {
+            const NodeEntry& e = entries[size_t(entry)];
+            auto* item = new QTreeWidgetItem;
             item->setText(0, nodeText(e.id, e.title));
             item->setData(0, Qt::UserRole, e.id);
-            if (!nodes.contains(e.id))
-                nodes.insert(e.id, item);
+            items.push_back(item);
+            if (parent < 0)
+                tops.append(item);
+            else
+                items[size_t(parent)]->addChild(item);
         }
+        // The whole tree is expanded; a node without children shows as closed.
+        if (images) {
+            for (QTreeWidgetItem* item : items)
+                item->setIcon(0, item->childCount() > 0 ? m_expandedImage : m_collapsedImage);
+        }
+        addTopLevelItems(tops);
         expandAll();
-        // Expanding the whole tree at once tells no node of it; and a node without children counts
-        // as expanded to the view, but shows as closed.
-        if (!m_collapsedImage.isNull() || !m_expandedImage.isNull()) {
-            for (QTreeWidgetItemIterator it(this); *it; ++it) {
-                const bool open = (*it)->isExpanded() && (*it)->childCount() > 0;
-                (*it)->setIcon(0, open ? m_expandedImage : m_collapsedImage);
-            }
-        }
     }
     m_building = false;
     selectCurrentRow();

@@ -96,6 +96,51 @@ TEST_P(DbControls, TreeOfTwoRowsPutsTheParentOnTop)
     }
 }
 
+// Rows in any order give every row whose parents lead to a top-level row, children in row order;
+// rows that lead nowhere (a cycle, a row that is its own parent) are left out.
+TEST_P(DbControls, TreeOfRowsInAnyOrderKeepsEveryReachableRow)
+{
+    struct Row
+    {
+        int id;
+        int parent;
+        const char16_t* title;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Row> rows;
+        QStringList outline;
+    } cases[] = {
+        {"grandchild, then the top, then the child",
+         {{3, 2, u"grandchild"}, {1, 0, u"top"}, {2, 1, u"child"}},
+         {u"top"_s, u"  child"_s, u"    grandchild"_s}},
+        {"children before their parent keep their order",
+         {{3, 1, u"second"}, {2, 1, u"first"}, {1, 0, u"top"}, {4, 0, u"other top"}},
+         {u"top"_s, u"  second"_s, u"  first"_s, u"other top"_s}},
+        {"a cycle and a row of its own",
+         {{5, 6, u"cycle a"}, {6, 5, u"cycle b"}, {7, 7, u"self"}, {1, 0, u"top"}},
+         {u"top"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TxDataSource& source = openSource(u"Value_ListD"_s, u"99"_s);
+        for (const Row& r : c.rows) {
+            source.append();
+            source.setFieldValue(u"Row_id"_s, r.id);
+            source.setFieldValue(u"List_id"_s, r.parent);
+            source.setFieldValue(u"Row_data"_s, QString::fromUtf16(r.title));
+            source.post();
+        }
+        Tx11dbTreeView tree;
+        tree.setNodeIdField(u"Row_id"_s);
+        tree.setParentIdField(u"List_id"_s);
+        tree.setNodeTextFieldE(u"Row_data"_s);
+        tree.setDataSource(&source);
+        EXPECT_EQ(outline(tree), c.outline);
+    }
+}
+
 TEST_P(DbControls, TreeSelectionAndCurrentRowFollowEachOther)
 {
     TxDataSource& source = openSource(u"Folders"_s);
