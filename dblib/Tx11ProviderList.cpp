@@ -238,6 +238,7 @@ QString Tx11ProviderItem::SetParams(const QString& params)
         m_refusal.reset();
         m_everSet = true;
         open();
+        m_fresh = true;
         return {};
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
@@ -282,6 +283,7 @@ BoundSql Tx11ProviderItem::statement() const
 
 const DbResult& Tx11ProviderItem::open()
 {
+    m_fresh = false;
     if (m_refusal)
         throw DbError(*m_refusal);
     if (!m_everSet && !m_def.slots.empty() && !m_def.defaultValues.isNull()) {
@@ -304,18 +306,30 @@ const DbResult& Tx11ProviderItem::open()
     return m_rows;
 }
 
+const DbResult& Tx11ProviderItem::read()
+{
+    if (m_open && m_fresh) {
+        m_fresh = false;
+        return m_rows;
+    }
+    return open();
+}
+
 void Tx11ProviderItem::refresh()
 {
     if (!m_open)
         return;
+    const bool fresh = m_fresh;
     try {
         open();
+        m_fresh = fresh; // still unread, and now current
     } catch (const std::exception&) {
     }
 }
 
 void Tx11ProviderItem::close()
 {
+    m_fresh = false;
     m_open = false;
     m_rows = {};
 }

@@ -52,6 +52,9 @@ public:
     // Runs the statement and keeps its rows. Placeholders never filled take DefaultValues first.
     // Throws DbError (or SqlFilterError for refused values).
     const DbResult& open();
+    // The rows for a client: those SetParams has just read, handed over once (a client sets the
+    // parameters and then reads, and the statement need not run twice); otherwise it runs again.
+    const DbResult& read();
     // Runs the statement again if the provider is open; failures are ignored.
     void refresh();
     void close();
@@ -70,6 +73,7 @@ private:
     bool m_everSet = false;
     std::optional<QString> m_refusal; // why the last parameter text was refused
     bool m_open = false;
+    bool m_fresh = false; // m_rows come from SetParams and no client has read them yet
     DbResult m_rows;
 };
 

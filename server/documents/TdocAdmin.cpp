@@ -83,7 +83,7 @@ DbResult TdocAdmin::OpenProvider(const QString& name, const ProviderReader& read
     Tx11ProviderItem* item = m_provs.find(name);
     if (!item)
         throw NotFoundError(u"SetParams: Provider name ("_s + name + u") not found."_s);
-    DbResult rows = item->open();
+    DbResult rows = item->read();
     const auto dropIf = [&](const QString& columnName, const std::function<bool(const QVariant&)>& hidden) {
         const int column = rows.columnIndex(columnName);
         if (column < 0)

@@ -222,3 +222,22 @@ TEST_P(Providers, ActivityLogKeepsEveryRow)
         QString());
     EXPECT_EQ(list.find(u"User_log"_s)->rows().rows.size(), 3u);
 }
+
+// A client sets the parameters and then reads: it gets the rows SetParams read (the statement does
+// not run twice), once; every later read runs the statement again and sees what changed, and so
+// does a read after a refresh that found the change.
+TEST_P(Providers, ReadHandsOverTheRowsOfSetParamsOnce)
+{
+    Tx11ProviderList list(conn());
+    Tx11ProviderItem& docs = *list.find(u"Doc_Store"_s);
+    ASSERT_EQ(list.SetParams(u"Doc_Store"_s, u"5"_s), QString());
+    ASSERT_TRUE(conn().Exec(u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_type, Doc_ver) "
+                            u"VALUES (12, 5, 'late', 11, 0)"_s));
+    EXPECT_EQ(docs.read().rows.size(), 2u) << "the rows SetParams read";
+    EXPECT_EQ(docs.read().rows.size(), 3u) << "read again";
+
+    ASSERT_EQ(list.SetParams(u"Doc_Store"_s, u"5"_s), QString());
+    ASSERT_TRUE(conn().Exec(u"DELETE FROM Doc_Store WHERE Doc_id = 12"_s));
+    docs.refresh();
+    EXPECT_EQ(docs.read().rows.size(), 2u) << "the refreshed rows";
+}
