@@ -1,710 +1,221 @@
 #include "RemoteCatalogue.h"
 
+#include <array>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The argument kind of a proxy's parameter or result type.
+template <class T> constexpr ArgType argTypeOf()
+{
+    using V = std::remove_cvref_t<T>;
+    if constexpr (std::is_void_v<V>)
+        return ArgType::None;
+    else if constexpr (std::is_same_v<V, QString>)
+        return ArgType::Text;
+    else if constexpr (std::is_same_v<V, qint32>)
+        return ArgType::Integer;
+    else {
+        static_assert(std::is_same_v<V, bool>, "a proxy argument is text, a 32-bit integer or a boolean");
+        return ArgType::Boolean;
+    }
+}
+
+// A parameter the proxy writes back into (taken by non-const reference).
+template <class T>
+constexpr bool writesBack = std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>;
+
+template <class V> V valueOf(const QVariant& v)
+{
+    if constexpr (std::is_same_v<V, QString>)
+        return v.toString();
+    else if constexpr (std::is_same_v<V, qint32>)
+        return v.toInt();
+    else
+        return v.toBool();
+}
+
+// An argument's name as the catalogue spells it. A parameter the proxy takes by reference is an out
+// argument unless it is named with inOut().
+struct ArgName
+{
+    ArgName(const char16_t* n) : name(QString::fromUtf16(n)) {} // implicit: the table writes names bare
+    QString name;
+    bool inOut = false;
+};
+
+ArgName inOut(const char16_t* name)
+{
+    ArgName a(name);
+    a.inOut = true;
+    return a;
+}
+
+template <class C> C& clientOf(RemoteModules& m)
+{
+    if constexpr (std::is_same_v<C, TdocAdminClient>)
+        return m.admin;
+    else
+        return m.security;
+}
+
+// One entry made from the proxy method itself: the argument kinds and directions come from its
+// parameter types, and the call converts each value in and writes the out ones back.
+template <auto Method> struct Call;
+
+template <class R, class C, class... P, R (C::*Method)(P...)> struct Call<Method>
+{
+    using Names = std::array<ArgName, sizeof...(P)>;
+
+    static RemoteMethod entry(const char16_t* name, const Names& names)
+    {
+        static_assert(std::is_same_v<C, TdocAdminClient> || std::is_same_v<C, TdocSecurityClient>);
+        const std::array<ArgType, sizeof...(P)> types{argTypeOf<P>()...};
+        const std::array<bool, sizeof...(P)> out{writesBack<P>...};
+        RemoteMethod m;
+        m.module = std::is_same_v<C, TdocAdminClient> ? u"TdocAdmin"_s : u"TdocSecurity"_s;
+        m.name = QString::fromUtf16(name);
+        for (size_t i = 0; i < names.size(); ++i)
+            m.args.push_back({names[i].name, types[i],
+                              !out[i] ? ArgDir::In : (names[i].inOut ? ArgDir::InOut : ArgDir::Out)});
+        m.result = argTypeOf<R>();
+        m.invoke = [](RemoteModules& modules, QVariantList& a) {
+            return invoke(modules, a, std::index_sequence_for<P...>{});
+        };
+        return m;
+    }
+
+    template <size_t... I>
+    static QVariant invoke(RemoteModules& modules, [[maybe_unused]] QVariantList& a,
+                           std::index_sequence<I...>)
+    {
+        std::tuple<std::remove_cvref_t<P>...> values{valueOf<std::remove_cvref_t<P>>(a[I])...};
+        QVariant result;
+        if constexpr (std::is_void_v<R>)
+            (clientOf<C>(modules).*Method)(std::get<I>(values)...);
+        else
+            result = QVariant((clientOf<C>(modules).*Method)(std::get<I>(values)...));
+        ((writesBack<P> ? void(a[I] = QVariant(std::get<I>(values))) : void()), ...);
+        return result;
+    }
+};
+
+template <auto Method> RemoteMethod call(const char16_t* name, const typename Call<Method>::Names& names)
+{
+    return Call<Method>::entry(name, names);
+}
+
+} // namespace
 
 const std::vector<RemoteMethod>& RemoteCatalogue()
 {
+    // Argument names as the protocol spells them, in the order the proxy takes them.
     static const std::vector<RemoteMethod> methods{
-        {u"TdocAdmin"_s,
-         u"Get_Next_ID"_s,
-         {{u"TableName"_s, ArgType::Text, ArgDir::In},
-          {u"FieldName"_s, ArgType::Text, ArgDir::In},
-          {u"Criteria"_s, ArgType::Text, ArgDir::In}},
-         ArgType::Integer,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.Get_Next_ID(a[0].toString(), a[1].toString(), a[2].toString());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"ErrorMessage"_s,
-         {},
-         ArgType::Text,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.ErrorMessage();
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"FreeFileList"_s,
-         {{u"Index"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.FreeFileList(a[0].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"GetVersion"_s,
-         {},
-         ArgType::Text,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.GetVersion();
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"SetProviderParams"_s,
-         {{u"pProviderName"_s, ArgType::Text, ArgDir::In}, {u"pParams"_s, ArgType::Text, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.SetProviderParams(a[0].toString(), a[1].toString());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"SetProviderSQL"_s,
-         {{u"pProviderName"_s, ArgType::Text, ArgDir::In},
-          {u"pSQL"_s, ArgType::Text, ArgDir::In},
-          {u"pParams"_s, ArgType::Text, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.admin.SetProviderSQL(a[0].toString(), a[1].toString(), a[2].toString());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"FolderAdd"_s,
-         {{u"pParent_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pFolderName"_s, ArgType::Text, ArgDir::In},
-          {u"strUserList"_s, ArgType::Text, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Integer,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.admin.FolderAdd(a[0].toInt(), a[1].toString(), a[2].toString(), a[3].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"FolderEdit"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pFolderName"_s, ArgType::Text, ArgDir::In},
-          {u"strUserList"_s, ArgType::Text, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.admin.FolderEdit(a[0].toInt(), a[1].toString(), a[2].toString(), a[3].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"FolderMove"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pNewParent_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pOldParent"_s, ArgType::Integer, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.admin.FolderMove(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"FolderDelete"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In}, {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.FolderDelete(a[0].toInt(), a[1].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"FolderLock"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In}, {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.FolderLock(a[0].toInt(), a[1].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"FolderUnlock"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In}, {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.FolderUnlock(a[0].toInt(), a[1].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"FolderFullPath"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In}, {u"pDelimiter"_s, ArgType::Text, ArgDir::In}},
-         ArgType::Text,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.FolderFullPath(a[0].toInt(), a[1].toString());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"FolderChildren"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Text,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.FolderChildren(a[0].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"FolderTotalDocSize"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In}, {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Text,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.FolderTotalDocSize(a[0].toInt(), a[1].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"FolderAllTotalDocSize"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In}, {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Text,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.FolderAllTotalDocSize(a[0].toInt(), a[1].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"DocExists"_s,
-         {{u"pDoc_CRC"_s, ArgType::Integer, ArgDir::In},
-          {u"FileName"_s, ArgType::Text, ArgDir::InOut},
-          {u"pDoc_id"_s, ArgType::Integer, ArgDir::Out},
-          {u"pPath"_s, ArgType::Text, ArgDir::Out},
-          {u"PuserID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             QString FileName = a[1].toString();
-             qint32 pDoc_id = a[2].toInt();
-             QString pPath = a[3].toString();
-             const QVariant result = m.admin.DocExists(a[0].toInt(), FileName, pDoc_id, pPath, a[4].toInt());
-             a[1] = FileName;
-             a[2] = pDoc_id;
-             a[3] = pPath;
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"DocDelete"_s,
-         {{u"pDoc_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pFolder_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.DocDelete(a[0].toInt(), a[1].toInt(), a[2].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"DocUndoCheckout"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pDoc_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.DocUndoCheckout(a[0].toInt(), a[1].toInt(), a[2].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"DocMove"_s,
-         {{u"pDoc_id"_s, ArgType::Integer, ArgDir::In},
-          {u"POldFolder_ID"_s, ArgType::Integer, ArgDir::In},
-          {u"PNewFolder_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.DocMove(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"DocLock"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pDoc_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.DocLock(a[0].toInt(), a[1].toInt(), a[2].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"DocUnLock"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pDoc_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.DocUnLock(a[0].toInt(), a[1].toInt(), a[2].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"GetDocKeywords"_s,
-         {{u"pDoc_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pKeywords"_s, ArgType::Text, ArgDir::Out},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             QString pKeywords = a[1].toString();
-             const QVariant result = m.admin.GetDocKeywords(a[0].toInt(), pKeywords, a[2].toInt());
-             a[1] = pKeywords;
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"GetNextClassField_ID"_s,
-         {{u"pClass_ID"_s, ArgType::Integer, ArgDir::In},
-          {u"pField_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"CanModifyField"_s, ArgType::Boolean, ArgDir::Out}},
-         ArgType::Text,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             bool CanModifyField = a[2].toBool();
-             const QVariant result = m.admin.GetNextClassField_ID(a[0].toInt(), a[1].toInt(), CanModifyField);
-             a[2] = CanModifyField;
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"GetFolderDocProp"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pDoc_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In},
-          {u"pDocFolder_ID"_s, ArgType::Integer, ArgDir::Out},
-          {u"PDoc_Remark"_s, ArgType::Text, ArgDir::Out},
-          {u"pDoc_Class_Id"_s, ArgType::Integer, ArgDir::Out},
-          {u"pClassName"_s, ArgType::Text, ArgDir::Out},
-          {u"pFolder_Class_Id"_s, ArgType::Integer, ArgDir::Out},
-          {u"pFolderClass_Name"_s, ArgType::Text, ArgDir::Out},
-          {u"KeyWords"_s, ArgType::Text, ArgDir::Out},
-          {u"ClassData"_s, ArgType::Text, ArgDir::Out},
-          {u"FolderClassData"_s, ArgType::Text, ArgDir::Out}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             qint32 pDocFolder_ID = a[3].toInt();
-             QString PDoc_Remark = a[4].toString();
-             qint32 pDoc_Class_Id = a[5].toInt();
-             QString pClassName = a[6].toString();
-             qint32 pFolder_Class_Id = a[7].toInt();
-             QString pFolderClass_Name = a[8].toString();
-             QString KeyWords = a[9].toString();
-             QString ClassData = a[10].toString();
-             QString FolderClassData = a[11].toString();
-             const QVariant result = m.admin.GetFolderDocProp(
-                 a[0].toInt(), a[1].toInt(), a[2].toInt(), pDocFolder_ID, PDoc_Remark, pDoc_Class_Id,
-                 pClassName, pFolder_Class_Id, pFolderClass_Name, KeyWords, ClassData, FolderClassData);
-             a[3] = pDocFolder_ID;
-             a[4] = PDoc_Remark;
-             a[5] = pDoc_Class_Id;
-             a[6] = pClassName;
-             a[7] = pFolder_Class_Id;
-             a[8] = pFolderClass_Name;
-             a[9] = KeyWords;
-             a[10] = ClassData;
-             a[11] = FolderClassData;
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"GetFolderProp"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In},
-          {u"PDoc_Remark"_s, ArgType::Text, ArgDir::Out},
-          {u"pDoc_Class_Id"_s, ArgType::Integer, ArgDir::Out},
-          {u"pClassName"_s, ArgType::Text, ArgDir::Out},
-          {u"KeyWords"_s, ArgType::Text, ArgDir::Out},
-          {u"ClassData"_s, ArgType::Text, ArgDir::Out}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             QString PDoc_Remark = a[2].toString();
-             qint32 pDoc_Class_Id = a[3].toInt();
-             QString pClassName = a[4].toString();
-             QString KeyWords = a[5].toString();
-             QString ClassData = a[6].toString();
-             const QVariant result = m.admin.GetFolderProp(a[0].toInt(), a[1].toInt(), PDoc_Remark,
-                                                           pDoc_Class_Id, pClassName, KeyWords, ClassData);
-             a[2] = PDoc_Remark;
-             a[3] = pDoc_Class_Id;
-             a[4] = pClassName;
-             a[5] = KeyWords;
-             a[6] = ClassData;
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"UpdateDocKeywords"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pDoc_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pKeywords"_s, ArgType::Text, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.admin.UpdateDocKeywords(a[0].toInt(), a[1].toInt(), a[2].toString(), a[3].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"UpdateFolderDocProp"_s,
-         {{u"pDoc_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pDocFolder_ID"_s, ArgType::Integer, ArgDir::In},
-          {u"PDoc_Remark"_s, ArgType::Text, ArgDir::In},
-          {u"KeyWords"_s, ArgType::Text, ArgDir::In},
-          {u"ClassData"_s, ArgType::Text, ArgDir::In},
-          {u"pDoc_Class_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.admin.UpdateFolderDocProp(a[0].toInt(), a[1].toInt(), a[2].toString(), a[3].toString(),
-                                             a[4].toString(), a[5].toInt(), a[6].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"AddDocRelationShip"_s,
-         {{u"MainDoc_ID"_s, ArgType::Integer, ArgDir::In},
-          {u"Related_Doc_ID"_s, ArgType::Integer, ArgDir::In},
-          {u"pFolder_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.admin.AddDocRelationShip(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"ISDocRelated"_s,
-         {{u"MainDoc_ID"_s, ArgType::Integer, ArgDir::In},
-          {u"Related_Doc_ID"_s, ArgType::Integer, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.ISDocRelated(a[0].toInt(), a[1].toInt(), a[2].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"DeleteRelatedDoc"_s,
-         {{u"MainDoc_ID"_s, ArgType::Integer, ArgDir::In},
-          {u"Related_Doc_ID"_s, ArgType::Integer, ArgDir::In},
-          {u"pFolder_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.admin.DeleteRelatedDoc(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"NameExistCount"_s,
-         {{u"TableName"_s, ArgType::Text, ArgDir::In}, {u"Cri"_s, ArgType::Text, ArgDir::In}},
-         ArgType::Integer,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.NameExistCount(a[0].toString(), a[1].toString());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"UpdateClassFieldsData"_s,
-         {{u"pFolder_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pDoc_id"_s, ArgType::Integer, ArgDir::In},
-          {u"sFieldData"_s, ArgType::Text, ArgDir::In},
-          {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.admin.UpdateClassFieldsData(a[0].toInt(), a[1].toInt(), a[2].toString(), a[3].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"GetClassFieldsData"_s,
-         {{u"pDoc_id"_s, ArgType::Integer, ArgDir::In},
-          {u"pFolder_id"_s, ArgType::Integer, ArgDir::In},
-          {u"sFieldData"_s, ArgType::Text, ArgDir::Out}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             QString sFieldData = a[2].toString();
-             const QVariant result = m.admin.GetClassFieldsData(a[0].toInt(), a[1].toInt(), sFieldData);
-             a[2] = sFieldData;
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"CanDeleteClass"_s,
-         {{u"pClass_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.CanDeleteClass(a[0].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"CanDeleteClassField"_s,
-         {{u"pClass_ID"_s, ArgType::Integer, ArgDir::In}, {u"pField_Id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.CanDeleteClassField(a[0].toInt(), a[1].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"DeleteClass"_s,
-         {{u"pClass_ID"_s, ArgType::Integer, ArgDir::In}, {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.DeleteClass(a[0].toInt(), a[1].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"CanDeleteCustomField"_s,
-         {{u"pField_Id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.CanDeleteCustomField(a[0].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"DeleteCustomField"_s,
-         {{u"pField_Id"_s, ArgType::Integer, ArgDir::In}, {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.DeleteCustomField(a[0].toInt(), a[1].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"CanDeleteVlaueLists"_s,
-         {{u"pList_id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.CanDeleteVlaueLists(a[0].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"DeleteVlaueLists"_s,
-         {{u"pList_id"_s, ArgType::Integer, ArgDir::In}, {u"pUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.DeleteVlaueLists(a[0].toInt(), a[1].toInt());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"GetList"_s,
-         {{u"pList_id"_s, ArgType::Integer, ArgDir::In}, {u"List"_s, ArgType::Text, ArgDir::Out}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             QString List = a[1].toString();
-             const QVariant result = m.admin.GetList(a[0].toInt(), List);
-             a[1] = List;
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"ReadGeneralSetting"_s,
-         {{u"Set_Id"_s, ArgType::Integer, ArgDir::In}, {u"Set_DefaultValue"_s, ArgType::Text, ArgDir::In}},
-         ArgType::Text,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.admin.ReadGeneralSetting(a[0].toInt(), a[1].toString());
-             return result;
-         }},
-        {u"TdocAdmin"_s,
-         u"SaveGeneralSetting"_s,
-         {{u"Set_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"Set_Name"_s, ArgType::Text, ArgDir::In},
-          {u"Set_DefaultValue"_s, ArgType::Text, ArgDir::In}},
-         ArgType::None,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             m.admin.SaveGeneralSetting(a[0].toInt(), a[1].toString(), a[2].toString());
-             return QVariant();
-         }},
-        {u"TdocAdmin"_s,
-         u"AddCalssFieldsToDocListView"_s,
-         {{u"FieldList_ids"_s, ArgType::Text, ArgDir::In},
-          {u"SQLWhere"_s, ArgType::Text, ArgDir::In},
-          {u"FieldsNames"_s, ArgType::Text, ArgDir::Out}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             QString FieldsNames = a[2].toString();
-             const QVariant result =
-                 m.admin.AddCalssFieldsToDocListView(a[0].toString(), a[1].toString(), FieldsNames);
-             a[2] = FieldsNames;
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"ErrorMessage"_s,
-         {},
-         ArgType::Text,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.ErrorMessage();
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"IsAccountValid"_s,
-         {{u"pUserName"_s, ArgType::Text, ArgDir::In}, {u"pPassword"_s, ArgType::Text, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.IsAccountValid(a[0].toString(), a[1].toString());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"IsUserNameValid"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In}, {u"pUserName"_s, ArgType::Text, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.IsUserNameValid(a[0].toInt(), a[1].toString());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"GetAccountInfo"_s,
-         {{u"pUserName"_s, ArgType::Text, ArgDir::In}},
-         ArgType::Text,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.GetAccountInfo(a[0].toString());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"GetUserInfo"_s,
-         {{u"pUserID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Text,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.GetUserInfo(a[0].toInt());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"UpdateAccountInfo"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In}, {u"pUserPrvillage"_s, ArgType::Text, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.UpdateAccountInfo(a[0].toInt(), a[1].toString());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"CanDeleteUser"_s,
-         {{u"User_Id"_s, ArgType::Integer, ArgDir::In}, {u"IsRoot"_s, ArgType::Boolean, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.CanDeleteUser(a[0].toInt(), a[1].toBool());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"CLearUserLog"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"pDateStart"_s, ArgType::Integer, ArgDir::In},
-          {u"pDateEnd"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.CLearUserLog(a[0].toInt(), a[1].toInt(), a[2].toInt());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"Login_User"_s,
-         {{u"pUserName"_s, ArgType::Text, ArgDir::In}, {u"pPassword"_s, ArgType::Text, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.Login_User(a[0].toString(), a[1].toString());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"UserCanViewFolder"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"pFolder_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"PDoc_Id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.UserCanViewFolder(a[0].toInt(), a[1].toInt(), a[2].toInt());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"GetFolderDOCPermisions"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"pFolder_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"PDoc_Id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Text,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.security.GetFolderDOCPermisions(a[0].toInt(), a[1].toInt(), a[2].toInt());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"GetUserMainPerm"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"pFeatures"_s, ArgType::Integer, ArgDir::InOut},
-          {u"pFolder_Perm"_s, ArgType::Integer, ArgDir::InOut},
-          {u"pDoc_Perm"_s, ArgType::Integer, ArgDir::InOut}},
-         ArgType::None,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             qint32 pFeatures = a[1].toInt();
-             qint32 pFolder_Perm = a[2].toInt();
-             qint32 pDoc_Perm = a[3].toInt();
-             m.security.GetUserMainPerm(a[0].toInt(), pFeatures, pFolder_Perm, pDoc_Perm);
-             a[1] = pFeatures;
-             a[2] = pFolder_Perm;
-             a[3] = pDoc_Perm;
-             return QVariant();
-         }},
-        {u"TdocSecurity"_s,
-         u"UpadateNewUserFolderDocPerm"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.UpadateNewUserFolderDocPerm(a[0].toInt());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"IntilizeUserFolderPerm"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In}, {u"pFolder_Id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.IntilizeUserFolderPerm(a[0].toInt(), a[1].toInt());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"InitializeUserDocPerm"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"pFolder_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"PDoc_Id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.security.InitializeUserDocPerm(a[0].toInt(), a[1].toInt(), a[2].toInt());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"EmptyDeletedUserFolderDocPerm"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.EmptyDeletedUserFolderDocPerm(a[0].toInt());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"DelUserFolderPermAfetrDeleteFolder"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In}, {u"pFolder_Id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.security.DelUserFolderPermAfetrDeleteFolder(a[0].toInt(), a[1].toInt());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"DelUserDocPermAfetrDeleteDoc"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"pFolder_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"PDoc_Id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.security.DelUserDocPermAfetrDeleteDoc(a[0].toInt(), a[1].toInt(), a[2].toInt());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"UpdateUserFolderDocPerm"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"pFolder_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"PDoc_Id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result =
-                 m.security.UpdateUserFolderDocPerm(a[0].toInt(), a[1].toInt(), a[2].toInt());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"CopyUserPermitions"_s,
-         {{u"pSourceUser_ID"_s, ArgType::Integer, ArgDir::In},
-          {u"pDestUser_ID"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.CopyUserPermitions(a[0].toInt(), a[1].toInt());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"OverrideChildrenPremissions"_s,
-         {{u"pParent_Id"_s, ArgType::Integer, ArgDir::In},
-          {u"pFeatures"_s, ArgType::Integer, ArgDir::In},
-          {u"pFolder_Perm"_s, ArgType::Integer, ArgDir::In},
-          {u"pDoc_Perm"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Boolean,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.OverrideChildrenPremissions(a[0].toInt(), a[1].toInt(),
-                                                                            a[2].toInt(), a[3].toInt());
-             return result;
-         }},
-        {u"TdocSecurity"_s,
-         u"GetEffectivePermissions"_s,
-         {{u"pUser_Id"_s, ArgType::Integer, ArgDir::In}, {u"pFolder_Id"_s, ArgType::Integer, ArgDir::In}},
-         ArgType::Text,
-         [](RemoteModules& m, [[maybe_unused]] QVariantList& a) -> QVariant {
-             const QVariant result = m.security.GetEffectivePermissions(a[0].toInt(), a[1].toInt());
-             return result;
-         }},
+        call<&TdocAdminClient::Get_Next_ID>(u"Get_Next_ID", {u"TableName", u"FieldName", u"Criteria"}),
+        call<&TdocAdminClient::ErrorMessage>(u"ErrorMessage", {}),
+        call<&TdocAdminClient::FreeFileList>(u"FreeFileList", {u"Index"}),
+        call<&TdocAdminClient::GetVersion>(u"GetVersion", {}),
+        call<&TdocAdminClient::SetProviderParams>(u"SetProviderParams", {u"pProviderName", u"pParams"}),
+        call<&TdocAdminClient::SetProviderSQL>(u"SetProviderSQL", {u"pProviderName", u"pSQL", u"pParams"}),
+        call<&TdocAdminClient::FolderAdd>(u"FolderAdd",
+                                          {u"pParent_id", u"pFolderName", u"strUserList", u"pUser_ID"}),
+        call<&TdocAdminClient::FolderEdit>(u"FolderEdit",
+                                           {u"pFolder_id", u"pFolderName", u"strUserList", u"pUser_ID"}),
+        call<&TdocAdminClient::FolderMove>(u"FolderMove",
+                                           {u"pFolder_id", u"pNewParent_id", u"pOldParent", u"pUser_ID"}),
+        call<&TdocAdminClient::FolderDelete>(u"FolderDelete", {u"pFolder_id", u"pUser_ID"}),
+        call<&TdocAdminClient::FolderLock>(u"FolderLock", {u"pFolder_id", u"pUser_ID"}),
+        call<&TdocAdminClient::FolderUnlock>(u"FolderUnlock", {u"pFolder_id", u"pUser_ID"}),
+        call<&TdocAdminClient::FolderFullPath>(u"FolderFullPath", {u"pFolder_id", u"pDelimiter"}),
+        call<&TdocAdminClient::FolderChildren>(u"FolderChildren", {u"pFolder_id"}),
+        call<&TdocAdminClient::FolderTotalDocSize>(u"FolderTotalDocSize", {u"pFolder_id", u"pUser_ID"}),
+        call<&TdocAdminClient::FolderAllTotalDocSize>(u"FolderAllTotalDocSize", {u"pFolder_id", u"pUser_ID"}),
+        call<&TdocAdminClient::DocExists>(
+            u"DocExists", {u"pDoc_CRC", inOut(u"FileName"), u"pDoc_id", u"pPath", u"PuserID"}),
+        call<&TdocAdminClient::DocDelete>(u"DocDelete", {u"pDoc_id", u"pFolder_id", u"pUser_ID"}),
+        call<&TdocAdminClient::DocUndoCheckout>(u"DocUndoCheckout", {u"pFolder_id", u"pDoc_id", u"pUser_ID"}),
+        call<&TdocAdminClient::DocMove>(u"DocMove",
+                                        {u"pDoc_id", u"POldFolder_ID", u"PNewFolder_Id", u"pUser_ID"}),
+        call<&TdocAdminClient::DocLock>(u"DocLock", {u"pFolder_id", u"pDoc_id", u"pUser_ID"}),
+        call<&TdocAdminClient::DocUnLock>(u"DocUnLock", {u"pFolder_id", u"pDoc_id", u"pUser_ID"}),
+        call<&TdocAdminClient::GetDocKeywords>(u"GetDocKeywords", {u"pDoc_id", u"pKeywords", u"pUser_ID"}),
+        call<&TdocAdminClient::GetNextClassField_ID>(u"GetNextClassField_ID",
+                                                     {u"pClass_ID", u"pField_Id", u"CanModifyField"}),
+        call<&TdocAdminClient::GetFolderDocProp>(
+            u"GetFolderDocProp", {u"pFolder_id", u"pDoc_id", u"pUser_ID", u"pDocFolder_ID", u"PDoc_Remark",
+                                  u"pDoc_Class_Id", u"pClassName", u"pFolder_Class_Id", u"pFolderClass_Name",
+                                  u"KeyWords", u"ClassData", u"FolderClassData"}),
+        call<&TdocAdminClient::GetFolderProp>(u"GetFolderProp",
+                                              {u"pFolder_id", u"pUser_ID", u"PDoc_Remark", u"pDoc_Class_Id",
+                                               u"pClassName", u"KeyWords", u"ClassData"}),
+        call<&TdocAdminClient::UpdateDocKeywords>(u"UpdateDocKeywords",
+                                                  {u"pFolder_id", u"pDoc_id", u"pKeywords", u"pUser_ID"}),
+        call<&TdocAdminClient::UpdateFolderDocProp>(
+            u"UpdateFolderDocProp", {u"pDoc_id", u"pDocFolder_ID", u"PDoc_Remark", u"KeyWords", u"ClassData",
+                                     u"pDoc_Class_Id", u"pUser_ID"}),
+        call<&TdocAdminClient::AddDocRelationShip>(
+            u"AddDocRelationShip", {u"MainDoc_ID", u"Related_Doc_ID", u"pFolder_id", u"pUser_ID"}),
+        call<&TdocAdminClient::ISDocRelated>(u"ISDocRelated",
+                                             {u"MainDoc_ID", u"Related_Doc_ID", u"pUser_ID"}),
+        call<&TdocAdminClient::DeleteRelatedDoc>(
+            u"DeleteRelatedDoc", {u"MainDoc_ID", u"Related_Doc_ID", u"pFolder_id", u"pUser_ID"}),
+        call<&TdocAdminClient::NameExistCount>(u"NameExistCount", {u"TableName", u"Cri"}),
+        call<&TdocAdminClient::UpdateClassFieldsData>(
+            u"UpdateClassFieldsData", {u"pFolder_id", u"pDoc_id", u"sFieldData", u"pUser_ID"}),
+        call<&TdocAdminClient::GetClassFieldsData>(u"GetClassFieldsData",
+                                                   {u"pDoc_id", u"pFolder_id", u"sFieldData"}),
+        call<&TdocAdminClient::CanDeleteClass>(u"CanDeleteClass", {u"pClass_ID"}),
+        call<&TdocAdminClient::CanDeleteClassField>(u"CanDeleteClassField", {u"pClass_ID", u"pField_Id"}),
+        call<&TdocAdminClient::DeleteClass>(u"DeleteClass", {u"pClass_ID", u"pUser_ID"}),
+        call<&TdocAdminClient::CanDeleteCustomField>(u"CanDeleteCustomField", {u"pField_Id"}),
+        call<&TdocAdminClient::DeleteCustomField>(u"DeleteCustomField", {u"pField_Id", u"pUser_ID"}),
+        call<&TdocAdminClient::CanDeleteVlaueLists>(u"CanDeleteVlaueLists", {u"pList_id"}),
+        call<&TdocAdminClient::DeleteVlaueLists>(u"DeleteVlaueLists", {u"pList_id", u"pUser_ID"}),
+        call<&TdocAdminClient::GetList>(u"GetList", {u"pList_id", u"List"}),
+        call<&TdocAdminClient::ReadGeneralSetting>(u"ReadGeneralSetting", {u"Set_Id", u"Set_DefaultValue"}),
+        call<&TdocAdminClient::SaveGeneralSetting>(u"SaveGeneralSetting",
+                                                   {u"Set_Id", u"Set_Name", u"Set_DefaultValue"}),
+        call<&TdocAdminClient::AddCalssFieldsToDocListView>(u"AddCalssFieldsToDocListView",
+                                                            {u"FieldList_ids", u"SQLWhere", u"FieldsNames"}),
+        call<&TdocSecurityClient::ErrorMessage>(u"ErrorMessage", {}),
+        call<&TdocSecurityClient::IsAccountValid>(u"IsAccountValid", {u"pUserName", u"pPassword"}),
+        call<&TdocSecurityClient::IsUserNameValid>(u"IsUserNameValid", {u"pUser_Id", u"pUserName"}),
+        call<&TdocSecurityClient::GetAccountInfo>(u"GetAccountInfo", {u"pUserName"}),
+        call<&TdocSecurityClient::GetUserInfo>(u"GetUserInfo", {u"pUserID"}),
+        call<&TdocSecurityClient::UpdateAccountInfo>(u"UpdateAccountInfo", {u"pUser_Id", u"pUserPrvillage"}),
+        call<&TdocSecurityClient::CanDeleteUser>(u"CanDeleteUser", {u"User_Id", u"IsRoot"}),
+        call<&TdocSecurityClient::CLearUserLog>(u"CLearUserLog", {u"pUser_Id", u"pDateStart", u"pDateEnd"}),
+        call<&TdocSecurityClient::Login_User>(u"Login_User", {u"pUserName", u"pPassword"}),
+        call<&TdocSecurityClient::UserCanViewFolder>(u"UserCanViewFolder",
+                                                     {u"pUser_Id", u"pFolder_Id", u"PDoc_Id"}),
+        call<&TdocSecurityClient::GetFolderDOCPermisions>(u"GetFolderDOCPermisions",
+                                                          {u"pUser_Id", u"pFolder_Id", u"PDoc_Id"}),
+        call<&TdocSecurityClient::GetUserMainPerm>(
+            u"GetUserMainPerm",
+            {u"pUser_Id", inOut(u"pFeatures"), inOut(u"pFolder_Perm"), inOut(u"pDoc_Perm")}),
+        call<&TdocSecurityClient::UpadateNewUserFolderDocPerm>(u"UpadateNewUserFolderDocPerm", {u"pUser_Id"}),
+        call<&TdocSecurityClient::IntilizeUserFolderPerm>(u"IntilizeUserFolderPerm",
+                                                          {u"pUser_Id", u"pFolder_Id"}),
+        call<&TdocSecurityClient::InitializeUserDocPerm>(u"InitializeUserDocPerm",
+                                                         {u"pUser_Id", u"pFolder_Id", u"PDoc_Id"}),
+        call<&TdocSecurityClient::EmptyDeletedUserFolderDocPerm>(u"EmptyDeletedUserFolderDocPerm",
+                                                                 {u"pUser_Id"}),
+        call<&TdocSecurityClient::DelUserFolderPermAfetrDeleteFolder>(u"DelUserFolderPermAfetrDeleteFolder",
+                                                                      {u"pUser_Id", u"pFolder_Id"}),
+        call<&TdocSecurityClient::DelUserDocPermAfetrDeleteDoc>(u"DelUserDocPermAfetrDeleteDoc",
+                                                                {u"pUser_Id", u"pFolder_Id", u"PDoc_Id"}),
+        call<&TdocSecurityClient::UpdateUserFolderDocPerm>(u"UpdateUserFolderDocPerm",
+                                                           {u"pUser_Id", u"pFolder_Id", u"PDoc_Id"}),
+        call<&TdocSecurityClient::CopyUserPermitions>(u"CopyUserPermitions",
+                                                      {u"pSourceUser_ID", u"pDestUser_ID"}),
+        call<&TdocSecurityClient::OverrideChildrenPremissions>(
+            u"OverrideChildrenPremissions", {u"pParent_Id", u"pFeatures", u"pFolder_Perm", u"pDoc_Perm"}),
+        call<&TdocSecurityClient::GetEffectivePermissions>(u"GetEffectivePermissions",
+                                                           {u"pUser_Id", u"pFolder_Id"}),
     };
     return methods;
 }
