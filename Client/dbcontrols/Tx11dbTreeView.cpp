@@ -67,12 +67,13 @@ Tx11dbTreeView::Tx11dbTreeView(QWidget* parent)
     setColumnCount(1);
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { nodeSelected(current); });
+    // While the tree is built its nodes already carry the picture of their state.
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        if (!m_collapsedImage.isNull() || !m_expandedImage.isNull())
+        if (!m_building && (!m_collapsedImage.isNull() || !m_expandedImage.isNull()))
             item->setIcon(0, m_expandedImage);
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
-        if (!m_collapsedImage.isNull() || !m_expandedImage.isNull())
+        if (!m_building && (!m_collapsedImage.isNull() || !m_expandedImage.isNull()))
             item->setIcon(0, m_collapsedImage);
     });
 }
