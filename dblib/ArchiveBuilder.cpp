@@ -5,6 +5,7 @@
 #include "FolderCode.h"
 #include "PasswordHash.h"
 #include "SqlDialect.h"
+#include "TextIndexStore.h"
 #include "Tx11AdoConnection.h"
 #include "TxBiStrings.h"
 
@@ -285,6 +286,9 @@ void applyUpgradeSteps(Tx11AdoConnection& c, const std::function<void(const QStr
     for (int patch = 22; patch <= 25; ++patch)
         step(u"1.0."_s + QString::number(patch), nextPatch(u"1.0."_s + QString::number(patch)), nothing);
 
+    // The contents search came later than any version step: its tables are made when missing, and
+    // every version stored so far waits to be read.
+    SetUpTextSearch(c);
     // Archives made by older releases lack the indexes that serve the folded name comparisons.
     for (const TableDef& t : ArchiveTables()) {
         const QStringList present = c.IndexNames(t.name);
@@ -309,6 +313,7 @@ void CreateArchiveSchema(Tx11AdoConnection& connection)
         for (const IndexDef& i : t.indexes)
             connection.query(dialect.createIndex(t, i));
     }
+    CreateTextIndex(connection);
 }
 
 void InsertFileTypes(Tx11AdoConnection& connection)
@@ -475,7 +480,7 @@ bool ArchiveNeedsUpgrade(Tx11AdoConnection& connection)
 {
     try {
         return storedVersion(connection) != QString::fromUtf16(kArchiveVersion) ||
-               !narrowColumns(connection).empty();
+               !narrowColumns(connection).empty() || TextSearchNeedsSetup(connection);
     } catch (const DbError&) {
         return true;
     }

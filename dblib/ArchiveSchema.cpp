@@ -154,6 +154,22 @@ std::vector<TableDef> buildTables()
     t.push_back({u"Doc_RelationShips"_s,
                  {integer(u"Doc_id"_s, true), integer(u"Rel_Doc_ID"_s, true)},
                  {unique(u"Doc_RelationShips_K0"_s, {u"Doc_id"_s, u"Rel_Doc_ID"_s})}});
+
+    // The queue of versions whose text is still to be read for the contents search: one row per
+    // stored version, written in the transaction that stores the version (TextIndexStore.h).
+    t.push_back({u"Text_Queue"_s,
+                 {integer(u"Doc_id"_s, true), integer(u"Doc_ver"_s, true), smallint(u"State"_s),
+                  integer(u"Attempts"_s, false, zero), integer(u"State_time"_s, false, zero),
+                  integer(u"Pages"_s, false, zero), text(u"Reason"_s, 250)},
+                 {unique(u"Text_Queue_K0"_s, {u"Doc_id"_s, u"Doc_ver"_s}),
+                  plain(u"Text_Queue_K1"_s, {u"State"_s, u"Doc_id"_s})}});
+
+    // The text of each document's indexed version, kept to cut the snippets of search results from.
+    t.push_back({u"Text_Body"_s,
+                 {integer(u"Doc_id"_s, true),
+                  integer(u"Doc_ver"_s, true),
+                  {u"Body"_s, ColumnType::LongText, 0, false, std::nullopt}},
+                 {unique(u"Text_Body_K0"_s, {u"Doc_id"_s})}});
     return t;
 }
 

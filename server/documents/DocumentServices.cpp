@@ -5,6 +5,7 @@
 #include "DocumentStorage.h"
 #include "LogCodes.h"
 #include "SetupData.h"
+#include "TextIndexStore.h"
 #include "Tx11AdoConnection.h"
 
 #include <QDateTime>
@@ -168,6 +169,7 @@ qint32 insertNewDocument(Tx11AdoConnection& connection, const TdocAdmin::BatchFi
         u"INSERT INTO Doc_Ver (Folder_ID, Doc_id, Doc_ver, Date_in, Doc_map, Doc_size, "
         u"Doc_CRC, User_id, Time_In) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?)"_s,
         {doc.pFolder_id, id, dateOf(now), storedName, doc.pDocSize, doc.pDocCRC, user, timeOf(now)});
+    EnqueueTextVersion(connection, id, 0);
     connection.query(u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) + 1 WHERE Folder_id = ?"_s,
                      {doc.pFolder_id});
     writeLog(connection, user, LogOp::DocAddNew, doc.pDocName, now);
@@ -501,6 +503,7 @@ bool TdocAdmin::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qi
                 u"Doc_CRC, User_id, Remarks, Time_In) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                 {pFolder_id, pDoc_id, version, dateOf(now), file.storedName(), pDocSize, pDocCRC, pUser_ID,
                  pRemark, timeOf(now)});
+            EnqueueTextVersion(m_connection, pDoc_id, version);
             m_connection.query(
                 u"UPDATE Doc_Store SET Status_id = 0, Status_date = ?, Doc_ver = ? WHERE Doc_id = ?"_s,
                 {dateOf(now), version, pDoc_id});
@@ -625,6 +628,7 @@ bool TdocAdmin::DocMove(qint32 pDoc_id, qint32 POldFolder_ID, qint32 PNewFolder_
                     u"Doc_CRC, Remarks, User_id, Time_In) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                     {PNewFolder_Id, pDoc_id, version, dateOf(now), current.fileName, current.size,
                      current.crc, u"Doc Move"_s, pUser_ID, timeOf(now)});
+                EnqueueTextVersion(m_connection, pDoc_id, version);
                 m_connection.query(u"UPDATE Doc_Store SET Doc_ver = ? WHERE Doc_id = ?"_s,
                                    {version, pDoc_id});
                 writeLog(m_connection, pUser_ID, LogOp::DocMove, QString::number(pDoc_id), now);
@@ -714,6 +718,7 @@ bool TdocAdmin::DocDelete(qint32 pDoc_id, qint32 pFolder_id, qint32 pUser_ID)
             m_connection.query(u"DELETE FROM Doc_RelationShips WHERE Doc_id = ? OR Rel_Doc_ID = ?"_s,
                                {pDoc_id, pDoc_id});
             m_connection.query(u"DELETE FROM Doc_Store WHERE Doc_id = ?"_s, {pDoc_id});
+            RemoveDocumentText(m_connection, pDoc_id);
             m_connection.query(
                 u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) - 1 WHERE Folder_id = ?"_s,
                 {pFolder_id});

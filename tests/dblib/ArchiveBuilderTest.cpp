@@ -5,6 +5,7 @@
 #include "PasswordHash.h"
 #include "SqlDialect.h"
 #include "TestDatabase.h"
+#include "TextIndexStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -174,7 +175,7 @@ void createReleaseOneArchive(Tx11AdoConnection& c)
         {u"Keywords_K0"_s, {u"Keyword"_s, u"Doc_id"_s}},
     };
     for (TableDef t : ArchiveTables()) {
-        if (t.name == u"Doc_RelationShips"_s)
+        if (t.name == u"Doc_RelationShips"_s || t.name.startsWith(u"Text_"_s))
             continue;
         std::erase_if(t.columns,
                       [&](const ColumnDef& col) { return removed.value(t.name).contains(col.name); });
@@ -252,6 +253,12 @@ TEST_P(ArchiveFiles, ReleaseOneArchiveIsUpgradedStepByStep)
     EXPECT_EQ(conn().ReadSetting(6, -1).toString(), u"0"_s);
     EXPECT_EQ(conn().DLookup(u"Doc_Store"_s, u"Doc_ver"_s, Where(u"Doc_id = 10"_s)).toInt(), 1);
     EXPECT_EQ(DeclaredTextLength(conn(), u"secUsers"_s, u"User_pass"_s), 128);
+    // The contents search arrived: the current version waits to be read, the older one never will.
+    EXPECT_TRUE(TextIndexExists(conn()));
+    EXPECT_EQ(conn().DLookup(u"Text_Queue"_s, u"State"_s, Where(u"Doc_id = 10 AND Doc_ver = 1"_s)).toInt(),
+              int(TextState::Waiting));
+    EXPECT_EQ(conn().DLookup(u"Text_Queue"_s, u"State"_s, Where(u"Doc_id = 10 AND Doc_ver = 0"_s)).toInt(),
+              int(TextState::Superseded));
     EXPECT_FALSE(ArchiveNeedsUpgrade(conn()));
 }
 

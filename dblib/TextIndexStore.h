@@ -1,0 +1,76 @@
+#pragma once
+
+#include "DbTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Tx11AdoConnection;
+
+// The contents search's part of the archive database: the queue of versions whose text is to be
+// read (Text_Queue), the text of each document's indexed version (Text_Body) and the word index
+// (Text_Index: an FTS5 table on SQLite, a tsvector column with a GIN index on PostgreSQL). Both
+// engines hold the same terms, so a query answers the same documents in the same order on both.
+//
+// Terms are made by the server's normaliser; here they are only stored and matched. A term is a
+// run of letters and digits; a stem term is the stem with kStemMarker before it, so that a stem
+// never meets a word of the same spelling and exact words can rank above stem matches.
+//
+// Everything here throws DbError and is meant to run inside a Transaction.
+
+inline constexpr QChar kStemMarker = u'_';
+
+// The state of a queued version.
+enum class TextState
+{
+    Waiting = 0,
+    Working = 1,    // taken by a worker; back to Waiting when the server starts again
+    Done = 2,       // its text is in the index
+    NoText = 3,     // readable, but without any text
+    Unreadable = 4, // Reason says why
+    Superseded = 5, // a newer version of the document was stored before this one was read
+};
+
+// Creates the word index (the queue and the bodies are ordinary archive tables).
+void CreateTextIndex(Tx11AdoConnection& connection);
+bool TextIndexExists(Tx11AdoConnection& connection);
+// Whether the archive lacks any part of the contents search.
+bool TextSearchNeedsSetup(Tx11AdoConnection& connection);
+// Creates what is missing of the contents search in an existing archive and queues every version
+// stored so far. Does nothing when the archive has it all.
+void SetUpTextSearch(Tx11AdoConnection& connection);
+
+// Queues a newly stored version.
+void EnqueueTextVersion(Tx11AdoConnection& connection, qint32 docId, qint32 version);
+// Removes a deleted document's queue rows, body and index entry.
+void RemoveDocumentText(Tx11AdoConnection& connection, qint32 docId);
+
+// Puts a document's text into the index as its version `version`: the terms (each once) and the
+// body for snippets. A document keeps one entry: a version older than the one indexed is ignored.
+void StoreDocumentText(Tx11AdoConnection& connection, qint32 docId, qint32 version, const QStringList& terms,
+                       const QString& body);
+// Removes a document's entry from the index (its new version has no text).
+void DropDocumentText(Tx11AdoConnection& connection, qint32 docId);
+
+// One word of a query: the word as indexed and its stem (without the marker; empty when the word
+// has none).
+struct TextQueryWord
+{
+    QString word;
+    QString stem;
+};
+
+// The parts of a contents query in the common dialect, for a statement whose FROM list holds
+// Doc_Store. `condition` keeps the documents whose indexed text holds every word (as it stands or
+// through its stem); `rank` counts the words the text holds as they stand, so exact words rank
+// above stem matches. Both bind their own values, condition's first.
+struct TextQuerySql
+{
+    BoundSql condition;
+    BoundSql rank;
+};
+TextQuerySql TextQueryFor(DbBackendKind backend, const QList<TextQueryWord>& words);
+
+// The body kept for a document (empty when it has none).
+QString DocumentTextBody(Tx11AdoConnection& connection, qint32 docId);
