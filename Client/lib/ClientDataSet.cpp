@@ -88,6 +88,48 @@ bool ClientDataSet::open()
         m_error = u"The server did not open provider "_s + m_provider + u'.';
         return false;
     }
+    finishOpen();
+    return true;
+}
+
+bool ClientDataSet::openContents(const QString& text, const QString& where, qint32 userId, int maxRows)
+{
+    if (isLocal())
+        return false;
+    close();
+    vellumex::SearchDocContentsRequest request;
+    request.set_ptext(toWire(text));
+    request.set_pwhere(toWire(where));
+    request.set_pmaxrows(maxRows);
+    request.set_puser_id(userId);
+    vellumex::ProviderRows reply;
+    m_connection->call(m_connection->admin(), &vellumex::TdocAdmin::Stub::SearchDocContents, request, reply);
+    if (!reply.ok()) {
+        m_error = fromWire(reply.error());
+        if (m_error.isEmpty()) {
+            // Refused before the search ran: the reason is the module's error text.
+            vellumex::AdminErrorMessageReply message;
+            m_connection->call(m_connection->admin(), &vellumex::TdocAdmin::Stub::ErrorMessage,
+                               vellumex::AdminErrorMessageRequest(), message);
+            m_error = fromWire(message.result());
+        }
+        return false;
+    }
+    for (const vellumex::Column& c : reply.columns())
+        m_columns.emplace_back(fromWire(c.name()), kindOf(c.kind()));
+    for (const vellumex::Row& r : reply.rows()) {
+        QVariantList row;
+        row.reserve(r.values_size());
+        for (const vellumex::Value& v : r.values())
+            row.append(fromWireValue(v));
+        m_rows.push_back(std::move(row));
+    }
+    finishOpen();
+    return true;
+}
+
+void ClientDataSet::finishOpen()
+{
     for (auto& [column, mask] : m_masks) {
         const int c = columnIndex(column);
         if (c >= 0)
@@ -104,7 +146,6 @@ bool ClientDataSet::open()
         m_states.push_back({rowAsMap(r), {}});
     }
     m_open = true;
-    return true;
 }
 
 void ClientDataSet::close()

@@ -56,6 +56,10 @@ public:
     // Fetches every row. False, with errorText(), when the server could not open the provider;
     // throws RemoteError when the connection fails.
     bool open();
+    // Fetches the documents whose text holds every word of `text` (SearchDocContents) in place of the
+    // provider's rows: the provider's columns, then Text_Rank and Snippet, best first. `where` is the
+    // WHERE text the provider would take, or empty. False, with errorText(), when the server refused.
+    bool openContents(const QString& text, const QString& where, qint32 userId, int maxRows = 200);
     void close();
     bool isOpen() const { return m_open; }
     const QString& errorText() const { return m_error; }
@@ -103,6 +107,8 @@ private:
         QVariantMap original; // the row as read; empty for a row appended here
         QVariantMap changed;  // values set since (for an appended row: every value given)
     };
+    // The masks and calculated fields of rows just read, and the log's starting point.
+    void finishOpen();
     QVariantMap rowAsMap(int row) const;
     RowValues rowValues(int row) const;
     void calculate(int row);

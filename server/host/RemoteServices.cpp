@@ -1,5 +1,7 @@
 #include "RemoteServices.h"
 
+#include "ContentSearch.h"
+
 #include "WireValue.h"
 
 #include "PasswordHash.h"
@@ -366,6 +368,35 @@ grpc::Status AdminService::ApplyUpdates(grpc::ServerContext* context,
         reply->set_error(toWire(error));
         if (!error.isEmpty())
             s.admin().setErrorMessage(error);
+    });
+}
+
+grpc::Status AdminService::SearchDocContents(grpc::ServerContext* context,
+                                             const vellumex::SearchDocContentsRequest* request,
+                                             vellumex::ProviderRows* reply)
+{
+    return m_sessions.run(context, Module::Admin, CallPolicy::acting(request->puser_id()), [&](Session& s) {
+        DbResult rows;
+        try {
+            rows = SearchContents(s.connection(), {s.userId(), fromWire(request->ptext()),
+                                                   fromWire(request->pwhere()), request->pmaxrows()});
+        } catch (const std::exception& e) {
+            reply->set_ok(false);
+            reply->set_error(e.what());
+            s.admin().setErrorMessage(QString::fromUtf8(e.what()));
+            return;
+        }
+        reply->set_ok(true);
+        for (const DbColumn& c : rows.columns) {
+            vellumex::Column* column = reply->add_columns();
+            column->set_name(toWire(c.name));
+            column->set_kind(wireKind(c.kind));
+        }
+        for (const QVariantList& row : rows.rows) {
+            vellumex::Row* out = reply->add_rows();
+            for (const QVariant& v : row)
+                toWireValue(*out->add_values(), v);
+        }
     });
 }
 

@@ -148,6 +148,9 @@ public:
                               grpc::ServerWriter<vellumex::ProviderRows>* writer) override;
     grpc::Status ApplyUpdates(grpc::ServerContext* context, const vellumex::ApplyUpdatesRequest* request,
                               vellumex::ApplyUpdatesReply* reply) override;
+    grpc::Status SearchDocContents(grpc::ServerContext* context,
+                                   const vellumex::SearchDocContentsRequest* request,
+                                   vellumex::ProviderRows* reply) override;
 
 private:
     SessionManager& m_sessions;

@@ -1,15 +1,18 @@
 #include "ServerCommands.h"
 
 #include "ArchiveBuilder.h"
+#include "ContentIndexer.h"
 #include "IntegrityCheck.h"
 #include "MaintenanceCommands.h"
 #include "ProgramPaths.h"
 #include "ServerConfig.h"
 #include "ServerHost.h"
+#include "TextIndexStore.h"
 #include "TraceLog.h"
 #include "Tx11AdoConnection.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <csignal>
@@ -104,6 +107,7 @@ int serve(const QCommandLineParser& p)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     ServerHost host(config.database, environment());
+    host.setTextWorkers(config.textWorkers);
     QString error;
     if (!host.start(address, port, config.tlsCertificate, config.tlsKey, &error))
         return fail(error);
@@ -176,6 +180,25 @@ int upgrade()
     return 0;
 }
 
+// Lists the current versions whose text is not in the index (waiting, being read, unreadable or
+// never queued).
+void reportMissingText(Tx11AdoConnection& connection)
+{
+    if (TextSearchNeedsSetup(connection)) {
+        say(u"The archive has no text index yet: run 'VellumexServer upgrade'."_s);
+        return;
+    }
+    try {
+        const std::vector<MissingText> missing = FindMissingText(connection);
+        for (const MissingText& m : missing)
+            say(u"Text missing: document %1 version %2 (%3): %4"_s.arg(m.docId).arg(m.version).arg(m.docName,
+                                                                                                   m.state));
+        say(u"%1 current version(s) without their text in the index."_s.arg(missing.size()));
+    } catch (const std::exception& e) {
+        say(u"The text index cannot be checked: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
 // Reports what is wrong between the version rows and the storage folder. Exit code 0 when
 // nothing is, 1 when something is, 2 when the archive cannot be checked.
 int check(const QCommandLineParser& p)
@@ -206,7 +229,50 @@ int check(const QCommandLineParser& p)
             .arg(summary.damaged)
             .arg(summary.stray)
             .arg(summary.removed));
+    reportMissingText(connection);
     return summary.clean() ? 0 : 1;
+}
+
+// Rebuilds the text index: the unreadable versions and those never queued, or with --all every
+// current version, read here in the foreground with progress. A serving server's workers may take
+// part of the work meanwhile. Exit code 0 when every version was read, 1 when some stayed
+// unreadable, 2 when the archive cannot be reached.
+int reindex(const QCommandLineParser& p)
+{
+    const ServerConfig config = ServerConfig::read();
+    const QString problem = prepareArchive(config);
+    if (!problem.isEmpty())
+        return fail(problem, 2);
+    Tx11AdoConnection connection(config.database);
+    if (!connection.Open())
+        return fail(connection.ErrorMessage(), 2);
+    try {
+        const qint64 total = RequeueText(connection, p.isSet(u"all"_s));
+        say(u"%1 version(s) to read."_s.arg(total));
+        qint64 read = 0;
+        qint64 unreadable = 0;
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        ContentIndexer indexer(connection);
+        for (;;) {
+            const ContentIndexer::Step step = indexer.indexNext();
+            if (step == ContentIndexer::Step::Idle)
+                break;
+            if (step == ContentIndexer::Step::Skipped)
+                continue;
+            ++read;
+            if (step == ContentIndexer::Step::Unreadable)
+                ++unreadable;
+            if (sinceReport.elapsed() >= 1000) {
+                say(u"Read %1 of %2 (%3 unreadable)."_s.arg(read).arg(qMax(total, read)).arg(unreadable));
+                sinceReport.restart();
+            }
+        }
+        say(u"Read %1 version(s): %2 unreadable."_s.arg(read).arg(unreadable));
+        return unreadable == 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        return fail(u"The text index cannot be rebuilt: "_s + QString::fromUtf8(e.what()), 2);
+    }
 }
 
 } // namespace
@@ -218,7 +284,7 @@ int RunServerCommand(const QStringList& arguments)
     p.addHelpOption();
     p.addPositionalArgument(
         u"command"_s,
-        u"serve | init | upgrade | check | backup | restore | restore-files | options | select-db"_s);
+        u"serve | init | upgrade | check | reindex | backup | restore | restore-files | options | select-db"_s);
     p.addOptions({
         {u"config"_s, u"The settings file (default: beside the program)."_s, u"file"_s},
         {u"tray"_s, u"Serve with the notification-area icon and its dialogs (needs a display and a system "
@@ -243,6 +309,8 @@ int RunServerCommand(const QStringList& arguments)
         {u"remove-strays"_s,
          u"check: remove stray files that carry a name the archive makes and are more than an "
          u"hour old. Nothing else is changed."_s},
+        {u"all"_s, u"reindex: read the text of every current version again, not only the unreadable and "
+                   u"the never queued ones."_s},
     });
     addMaintenanceOptions(p);
     if (!p.parse(arguments))
@@ -263,10 +331,12 @@ int RunServerCommand(const QStringList& arguments)
         return upgrade();
     if (command == u"check"_s)
         return check(p);
+    if (command == u"reindex"_s)
+        return reindex(p);
     if (const auto code = RunMaintenanceCommand(command, p))
         return *code;
     return fail(
         u"Unknown command '"_s + command +
-            u"'. Commands: serve, init, upgrade, check, backup, restore, restore-files, options, select-db."_s,
+            u"'. Commands: serve, init, upgrade, check, reindex, backup, restore, restore-files, options, select-db."_s,
         2);
 }

@@ -34,6 +34,7 @@ ServerConfig ServerConfig::read()
     }
     c.tlsCertificate = ReadSetting(u"TLS"_s, u"Certificate"_s, QString());
     c.tlsKey = ReadSetting(u"TLS"_s, u"Key"_s, QString());
+    c.textWorkers = int(qBound(qint64(0), ReadIntSetting(u"Text"_s, u"Workers"_s, 1), qint64(16)));
     return c;
 }
 

@@ -16,6 +16,8 @@ struct ServerConfig
     ConnectionParams database;
     QString tlsCertificate;
     QString tlsKey;
+    // Threads that read the text of stored documents in the background ([Text] Workers=).
+    int textWorkers = 1;
 
     static ServerConfig read();
     static bool writePorts(int tcpPort, int httpPort);

@@ -1,5 +1,6 @@
 #include "ServerHost.h"
 
+#include "TextIndexStore.h"
 #include "Tx11AdoConnection.h"
 #include "UploadRecovery.h"
 
@@ -37,7 +38,7 @@ ServerHost::~ServerHost()
     shutdown();
 }
 
-void ServerHost::removeUnfinishedUploads()
+void ServerHost::recoverUnfinishedWork()
 {
     // Before the first call is served, so no upload of this server can be in flight. An archive
     // that cannot be reached now is reported to the sessions later; its journal waits for the next
@@ -55,12 +56,18 @@ void ServerHost::removeUnfinishedUploads()
     } catch (const std::exception& e) {
         qWarning("Unfinished uploads were not cleared: %s", e.what());
     }
+    try {
+        if (!TextSearchNeedsSetup(connection))
+            ResumeTextWork(connection);
+    } catch (const std::exception& e) {
+        qWarning("Unfinished text reading was not resumed: %s", e.what());
+    }
 }
 
 bool ServerHost::start(const QString& address, int port, const QString& certificateFile,
                        const QString& keyFile, QString* error)
 {
-    removeUnfinishedUploads();
+    recoverUnfinishedWork();
     std::shared_ptr<grpc::ServerCredentials> credentials = grpc::InsecureServerCredentials();
     if (!certificateFile.isEmpty() || !keyFile.isEmpty()) {
         grpc::SslServerCredentialsOptions::PemKeyCertPair pair;
@@ -98,6 +105,8 @@ bool ServerHost::start(const QString& address, int port, const QString& certific
         while (!m_sweepWake.wait_for(lock, std::chrono::seconds(30), [this] { return m_stopping; }))
             m_sessions.expireIdle();
     });
+    m_textWorkers = std::make_unique<ContentWorkers>(m_database, m_textWorkerCount);
+    m_textWorkers->start();
     return true;
 }
 
@@ -110,6 +119,8 @@ void ServerHost::shutdown(std::chrono::milliseconds grace)
     m_sweepWake.notify_all();
     if (m_sweeper.joinable())
         m_sweeper.join();
+    if (m_textWorkers)
+        m_textWorkers->stop();
     if (m_server) {
         m_server->Shutdown(std::chrono::system_clock::now() + grace);
         m_server->Wait();

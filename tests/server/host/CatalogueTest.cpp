@@ -24,8 +24,9 @@ const QString kNoPermission = u"You have no premission to do this task"_s;
 // The methods an anonymous session may call.
 const std::set<std::string> kOpenMethods{"GetVersion", "ErrorMessage", "Login_User"};
 // Unary methods the call table leaves out, because their arguments are not catalogue values:
-// ApplyUpdates carries a dataset's row changes and is reached through ClientDataSet.
-const std::set<std::string> kOutsideCallTable{"TdocAdmin.ApplyUpdates"};
+// ApplyUpdates carries a dataset's row changes and is reached through ClientDataSet;
+// SearchDocContents answers a dataset's rows and is reached through ClientDataSet::openContents.
+const std::set<std::string> kOutsideCallTable{"TdocAdmin.ApplyUpdates", "TdocAdmin.SearchDocContents"};
 
 // Records the full name of every module method that reaches the server
 // ("/vellumex.TdocAdmin/DocLock").

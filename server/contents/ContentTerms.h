@@ -1,0 +1,27 @@
+#pragma once
+
+#include "TextIndexStore.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// How a text becomes index terms and a query becomes words to match, on top of the one normaliser
+// (NormaliseWords, StemWord). Indexing and querying go through the same two steps, so a word
+// always meets itself: each normalised word is cut into runs of letters and digits (the only
+// characters a term may hold on either database engine), and each run is indexed as it stands and
+// as a marked stem term beside it (also when the word is its own stem, so that "document" meets
+// "documents" through the stem they share).
+
+// The distinct terms of a text, words before their stems, in order of first appearance.
+QStringList IndexTerms(QStringView text);
+
+// The distinct words of a query with their stems; empty when the query holds no word.
+QList<TextQueryWord> QueryWords(QStringView query);
+
+// A short piece of `body` around the first word that matches the query (as it stands or through
+// its stem), on one line, with "…" where text was left out; the start of the body when no word of
+// it matches. At most about kSnippetLength characters.
+inline constexpr int kSnippetLength = 160;
+QString CutSnippet(const QString& body, const QList<TextQueryWord>& words);
