@@ -35,6 +35,8 @@ QList<QCommandLineOption> commonOptions()
          u"var"_s},
         {u"keywords"_s, u"search: keywords, separated by blanks; props: the keywords, separated by ';'."_s,
          u"words"_s},
+        {u"text"_s, u"search: words inside the documents (every word must occur; best matches first)."_s,
+         u"words"_s},
         {u"name"_s, u"search: the start of the document name (* matches anything)."_s, u"text"_s},
         {u"folder"_s,
          u"search, add, import, effective: a folder id; mv, lock, unlock: act on this folder; perms: the "

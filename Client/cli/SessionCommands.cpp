@@ -78,9 +78,22 @@ int search(ClientSession& session, const QCommandLineParser& p)
                                        : DocSearchCriteria::Status::Any;
     const QString text =
         BuildDocSearchText(c, session.currentUser().User_id, session.currentUser().Parent_ID);
-    if (text.isEmpty())
-        return fail(u"Give at least one criterion (--keywords, --name, --folder, --class, --status)."_s, 2);
     ClientDataSet rows(session.connection(), u"Doc_Search"_s);
+    if (p.isSet(u"text"_s)) {
+        // Inside the documents, narrowed by any other criterion; best first.
+        if (!rows.openContents(p.value(u"text"_s), text, session.currentUser().User_id))
+            return fail(rows.errorText());
+        out(u"Doc_id\tRank\tName\tSnippet"_s);
+        for (int r = 0; r < rows.recordCount(); ++r)
+            out(u"%1\t%2\t%3\t%4"_s.arg(
+                rows.value(r, u"Doc_id"_s).toString(), rows.value(r, u"Text_Rank"_s).toString(),
+                rows.value(r, u"Doc_name"_s).toString(), rows.value(r, u"Snippet"_s).toString()));
+        out(u"%1 document(s)"_s.arg(rows.recordCount()));
+        return 0;
+    }
+    if (text.isEmpty())
+        return fail(
+            u"Give at least one criterion (--text, --keywords, --name, --folder, --class, --status)."_s, 2);
     QString error;
     if (!openProvider(text, rows, error))
         return fail(error);
@@ -132,33 +145,34 @@ int call(ClientSession& session, const QStringList& args)
 
 CommandGroup sessionCommands()
 {
-    return {u"Remote commands"_s,
-            {
-                {u"version"_s, u"version"_s, u"the server's version (no login)"_s, false,
-                 [](const Invocation& c) {
-                     return version(c.session, c.options);
-                 }},
-                {u"login"_s, u"login"_s, u"check the user name and password"_s, true,
-                 [](const Invocation& c) {
-                     out(u"Logged in as "_s + c.session.currentUser().User_name);
-                     return 0;
-                 }},
-                {u"whoami"_s, u"whoami"_s, u"the user and the user's rights"_s, true,
-                 [](const Invocation& c) {
-                     return whoami(c.session);
-                 }},
-                {u"search"_s,
-                 u"search [--keywords W] [--name N] [--folder ID] [--class ID] [--status archived|out]"_s,
-                 QString(), true,
-                 [](const Invocation& c) {
-                     return search(c.session, c.options);
-                 }},
-                {u"call"_s, u"call METHOD [ARG...]"_s, u"any remote method by name"_s, true,
-                 [](const Invocation& c) {
-                     return call(c.session, c.args.mid(1));
-                 }},
-            },
-            {}};
+    return {
+        u"Remote commands"_s,
+        {
+            {u"version"_s, u"version"_s, u"the server's version (no login)"_s, false,
+             [](const Invocation& c) {
+                 return version(c.session, c.options);
+             }},
+            {u"login"_s, u"login"_s, u"check the user name and password"_s, true,
+             [](const Invocation& c) {
+                 out(u"Logged in as "_s + c.session.currentUser().User_name);
+                 return 0;
+             }},
+            {u"whoami"_s, u"whoami"_s, u"the user and the user's rights"_s, true,
+             [](const Invocation& c) {
+                 return whoami(c.session);
+             }},
+            {u"search"_s,
+             u"search [--text WORDS] [--keywords W] [--name N] [--folder ID] [--class ID] [--status archived|out]"_s,
+             QString(), true,
+             [](const Invocation& c) {
+                 return search(c.session, c.options);
+             }},
+            {u"call"_s, u"call METHOD [ARG...]"_s, u"any remote method by name"_s, true,
+             [](const Invocation& c) {
+                 return call(c.session, c.args.mid(1));
+             }},
+        },
+        {}};
 }
 
 } // namespace Cli

@@ -65,6 +65,8 @@ QVariant DocSearchResultModel::data(const QModelIndex& index, int role) const
         return value(u"Class_name");
     case Remarks:
         return value(u"Remarks");
+    case Snippet:
+        return value(u"Snippet");
     default:
         return {};
     }
@@ -93,6 +95,8 @@ QVariant DocSearchResultModel::headerData(int section, Qt::Orientation orientati
         return BiStr(u"الفئة"_s, u"Class name"_s);
     case Remarks:
         return BiStr(u"ملحوظة"_s, u"Remarks"_s);
+    case Snippet:
+        return BiStr(u"من النص"_s, u"Snippet"_s);
     default:
         return {};
     }

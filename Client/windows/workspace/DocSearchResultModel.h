@@ -6,7 +6,8 @@ class ClientDataSet;
 
 // The result grid's columns over the rows of provider "Doc_Search": number, name, folder, version,
 // the computed "Locked" (true when Locked is not 0), the status in words, the status date with
-// the mask "####-##-##", the class name and the remarks. Captions follow the language in force.
+// the mask "####-##-##", the class name, the remarks and, after a search of the contents, the snippet
+// of each document's text. Captions follow the language in force.
 class DocSearchResultModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
         StatusDate,
         ClassName,
         Remarks,
+        Snippet, // a piece of the document's text around the match, when its contents were searched
         ColumnCount
     };
 

@@ -109,6 +109,9 @@ QWidget* TDocSearchFrame::buildCriteria()
     m_memKeywords->setObjectName(u"memKeywords"_s);
     m_memKeywords->setFixedHeight(54);
     addRow(u"مفاتيح البحث"_s, u"Keywords"_s, m_memKeywords);
+    m_edContents = new Tx11Edit(box);
+    m_edContents->setObjectName(u"edContents"_s);
+    addRow(u"المحتوى"_s, u"Contents"_s, m_edContents);
     m_edClass = new Tx11Edit(box);
     m_edClass->setObjectName(u"edClass"_s);
     m_edClass->setReadOnly(true);
@@ -190,6 +193,7 @@ QWidget* TDocSearchFrame::buildResults()
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
+    m_grid->setColumnHidden(DocSearchResultModel::Snippet, true);
     m_lblCount = new Tx11Label(box);
     m_lblCount->setObjectName(u"lblCount"_s);
 
@@ -256,6 +260,7 @@ DocSearchCriteria TDocSearchFrame::criteria() const
 void TDocSearchFrame::closeResults()
 {
     m_model->setDataSet(nullptr);
+    m_grid->setColumnHidden(DocSearchResultModel::Snippet, true);
     if (m_rows)
         m_rows->close();
 }
@@ -265,16 +270,25 @@ void TDocSearchFrame::Search()
     closeResults();
     const TzSecUserInfo& user = m_session.currentUser();
     const QString where = BuildDocSearchText(criteria(), user.User_id, user.Parent_ID);
-    if (where.isEmpty())
+    const QString contents = m_edContents->text().trimmed();
+    if (where.isEmpty() && contents.isEmpty())
         return;
     if (!m_rows)
         m_rows = std::make_unique<ClientDataSet>(m_session.connection(), u"Doc_Search"_s);
-    m_rows->setParams(where);
-    if (!m_rows->open()) {
+    bool opened = false;
+    if (contents.isEmpty()) {
+        m_rows->setParams(where);
+        opened = m_rows->open();
+    } else {
+        opened = m_rows->openContents(contents, where, user.User_id);
+    }
+    if (!opened) {
         ShowError(m_rows->errorText());
         return;
     }
     m_model->setDataSet(m_rows.get());
+    // A model reset shows every column again; the snippet belongs to a search of the contents.
+    m_grid->setColumnHidden(DocSearchResultModel::Snippet, contents.isEmpty());
     if (m_model->rowCount() > 0)
         m_grid->selectRow(0);
     m_lblCount->setCaptionA(QString::number(m_rows->recordCount()));
@@ -285,6 +299,7 @@ void TDocSearchFrame::ClearSearch()
 {
     closeResults();
     m_memKeywords->clear();
+    m_edContents->clear();
     m_edClass->clear();
     m_edDocName->clear();
     m_edFolder->clear();

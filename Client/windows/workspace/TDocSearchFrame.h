@@ -22,7 +22,9 @@ class Tx11Label;
 
 // The search criteria, the result grid and the actions on a found document, shared by the search
 // window and the finder. The criteria become the WHERE text of provider "Doc_Search"
-// (BuildDocSearchText); the server adds the joins and hides what the user may not see.
+// (BuildDocSearchText); the server adds the joins and hides what the user may not see. Words in
+// "Contents" search inside the documents as well (SearchDocContents): the results then come best
+// first, with a snippet of each document's text.
 class TDocSearchFrame final : public QWidget
 {
     Q_OBJECT
@@ -61,6 +63,7 @@ public:
 
     Tx11Edit* edDocName() const { return m_edDocName; }
     QPlainTextEdit* memKeywords() const { return m_memKeywords; }
+    Tx11Edit* edContents() const { return m_edContents; }
     Tx11Edit* edClass() const { return m_edClass; }
     Tx11Edit* edFolder() const { return m_edFolder; }
     Tx11BitBtn* btnClass() const { return m_btnClass; }
@@ -109,6 +112,7 @@ private:
 
     Tx11Edit* m_edDocName = nullptr;
     QPlainTextEdit* m_memKeywords = nullptr;
+    Tx11Edit* m_edContents = nullptr;
     Tx11Edit* m_edClass = nullptr;
     Tx11Edit* m_edFolder = nullptr;
     Tx11BitBtn* m_btnClass = nullptr;

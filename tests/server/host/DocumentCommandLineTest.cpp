@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -358,4 +359,41 @@ TEST_F(DocumentCommandLine, CopiesStayInsideTheDestinationWhateverTheName)
     EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 5);
     EXPECT_FALSE(QFile::exists(m_dir.filePath(u"a/escape.txt"_s)));
     EXPECT_FALSE(QFile::exists(m_dir.filePath(u"absolute.txt"_s)));
+}
+
+TEST_F(DocumentCommandLine, TextSearchAndTheIndexCommands)
+{
+    ASSERT_NO_FATAL_FAILURE(serve());
+    const QString in = m_dir.filePath(u"in"_s);
+    ASSERT_TRUE(writeFile(in + u"/budget.txt"_s, u"Quarterly budget review: الميزانية الفصلية"_s.toUtf8()) &&
+                writeFile(in + u"/minutes.txt"_s, "Minutes of the board meeting"));
+    ASSERT_EQ(cli({u"add"_s, in + u"/budget.txt"_s, in + u"/minutes.txt"_s, u"--folder"_s, u"1"_s}).exitCode,
+              0);
+
+    // The server's worker reads the texts in the background.
+    Finished found;
+    for (int i = 0; i < 300 && !found.out.contains(u"1 document(s)"_s); ++i) {
+        QThread::msleep(100);
+        found = cli({u"search"_s, u"--text"_s, u"الميزانيه budget"_s});
+    }
+    EXPECT_EQ(found.exitCode, 0) << found.err.toStdString();
+    EXPECT_TRUE(
+        found.out.startsWith(u"Doc_id\tRank\tName\tSnippet\n1\t2\tbudget.txt\tQuarterly budget review"_s))
+        << found.out.toStdString();
+    const Finished none = cli({u"search"_s, u"--text"_s, u"budget"_s, u"--name"_s, u"minutes"_s});
+    EXPECT_TRUE(none.out.endsWith(u"0 document(s)\n"_s)) << none.out.toStdString();
+    const Finished empty = cli({u"search"_s, u"--text"_s, u"..."_s});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_TRUE(empty.err.contains(u"Please enter a word to search the contents for."_s))
+        << empty.err.toStdString();
+
+    m_serving.kill();
+    m_serving.waitForFinished(15'000);
+    const Finished check = server({u"check"_s});
+    EXPECT_TRUE(check.out.contains(u"0 current version(s) without their text in the index."_s))
+        << check.out.toStdString();
+    const Finished reindex = server({u"reindex"_s, u"--all"_s});
+    EXPECT_EQ(reindex.exitCode, 0) << reindex.err.toStdString();
+    EXPECT_TRUE(reindex.out.contains(u"2 version(s) to read."_s)) << reindex.out.toStdString();
+    EXPECT_TRUE(reindex.out.contains(u"Read 2 version(s): 0 unreadable."_s)) << reindex.out.toStdString();
 }

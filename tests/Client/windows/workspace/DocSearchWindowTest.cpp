@@ -1,10 +1,12 @@
 // The search window and the finder against a real archive: the class-field controls by kind,
 // every criterion reaching the server, the result grid and the actions on a found document.
+#include "ContentTerms.h"
 #include "DocSearchResultModel.h"
 #include "TClassFieldPanel.h"
 #include "TDocFind.h"
 #include "TDocSearch.h"
 #include "TDocSearchFrame.h"
+#include "TextIndexStore.h"
 #include "Tx11BitBtn.h"
 #include "Tx11Edit.h"
 #include "Tx11FixedDropList.h"
@@ -182,3 +184,44 @@ TEST_P(DocSearchWindow, FinderReturnsTheChosenDocument)
 }
 
 VELLUMEX_ON_BOTH_BACKENDS(DocSearchWindow);
+
+TEST_P(DocSearchWindow, ContentsComeBestFirstWithSnippets)
+{
+    const std::pair<qint32, QString> texts[] = {
+        {20, u"Signed contracts of the year"_s},
+        {21, u"The contract for the annual audit"_s},
+        {22, u"A loose note about nothing"_s},
+    };
+    ASSERT_TRUE(m_direct->Transaction([&] {
+        for (const auto& [doc, text] : texts)
+            StoreDocumentText(*m_direct, doc, 0, IndexTerms(text), text);
+    }));
+    QPointer<TDocSearch> window = SearchDoc(*m_admin);
+    TDocSearchFrame& frame = *window->frame();
+    const QAbstractItemModel* model = frame.grid()->model();
+    EXPECT_TRUE(frame.grid()->isColumnHidden(DocSearchResultModel::Snippet));
+
+    frame.edContents()->setText(u"contract"_s);
+    click([&] { frame.Search(); });
+    ASSERT_EQ(model->rowCount(), 2);
+    // The exact word ranks above the stem match.
+    EXPECT_EQ(model->index(0, DocSearchResultModel::DocId).data().toInt(), 21);
+    EXPECT_EQ(model->index(1, DocSearchResultModel::DocId).data().toInt(), 20);
+    EXPECT_FALSE(frame.grid()->isColumnHidden(DocSearchResultModel::Snippet));
+    EXPECT_EQ(model->index(0, DocSearchResultModel::Snippet).data().toString(),
+              u"The contract for the annual audit"_s);
+    EXPECT_EQ(frame.lblCount()->text(), u"2"_s);
+
+    // Together with the other criteria.
+    frame.edDocName()->setText(u"loose"_s);
+    EXPECT_EQ(found(frame), std::set<qint32>{});
+    frame.edContents()->setText(u"note"_s);
+    EXPECT_EQ(found(frame), std::set<qint32>{22});
+
+    frame.ClearSearch();
+    EXPECT_TRUE(frame.edContents()->text().isEmpty());
+    frame.edDocName()->setText(u"annual"_s);
+    EXPECT_EQ(found(frame), (std::set<qint32>{20, 21}));
+    EXPECT_TRUE(frame.grid()->isColumnHidden(DocSearchResultModel::Snippet));
+    window->close();
+}
