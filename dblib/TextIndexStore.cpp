@@ -117,7 +117,8 @@ void SetUpTextSearch(Tx11AdoConnection& c)
         // Only current versions are read; older ones are recorded as such.
         c.query(u"INSERT INTO Text_Queue (Doc_id, Doc_ver, State, Attempts, State_time, Pages) "
                 u"SELECT Doc_Ver.Doc_id, Doc_Ver.Doc_ver, CASE WHEN Doc_Ver.Doc_ver = Doc_Store.Doc_ver "
-                u"THEN ? ELSE ? END, 0, ?, 0 FROM Doc_Ver INNER JOIN Doc_Store ON Doc_Store.Doc_id = "
+                u"THEN CAST(? AS SMALLINT) ELSE CAST(? AS SMALLINT) END, 0, ?, 0 FROM Doc_Ver INNER JOIN "
+                u"Doc_Store ON Doc_Store.Doc_id = "
                 u"Doc_Ver.Doc_id"_s,
                 {int(TextState::Waiting), int(TextState::Superseded), now()});
     }

@@ -75,7 +75,8 @@ ContentIndexer::Step ContentIndexer::indexNext()
         return handle(docId, version);
     } catch (const DbError&) {
         // Let the row wait again unless it has been tried often enough.
-        m_connection.Exec(u"UPDATE Text_Queue SET State = CASE WHEN Attempts >= ? THEN ? ELSE ? END, "
+        m_connection.Exec(u"UPDATE Text_Queue SET State = CASE WHEN Attempts >= ? THEN CAST(? AS SMALLINT) "
+                          u"ELSE CAST(? AS SMALLINT) END, "
                           u"Reason = ? WHERE Doc_id = ? AND Doc_ver = ? AND State = ?"_s,
                           {kMaxTextAttempts, int(TextState::Unreadable), int(TextState::Waiting),
                            u"The text could not be stored."_s, docId, version, int(TextState::Working)});
