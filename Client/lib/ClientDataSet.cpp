@@ -72,12 +72,12 @@ bool ClientDataSet::open()
             for (const vellumex::Column& c : message.columns())
                 m_columns.emplace_back(fromWire(c.name()), kindOf(c.kind()));
         }
-        for (const vellumex::Row& r : message.rows()) {
-            QVariantList row;
-            row.reserve(r.values_size());
-            for (const vellumex::Value& v : r.values())
-                row.append(fromWireValue(v));
-            m_rows.push_back(std::move(row));
+        QString malformed;
+        if (!readRowBatch(message, m_columns.size(), m_rows, &malformed)) {
+            ctx->TryCancel();
+            reader->Finish();
+            close();
+            throw RemoteError(malformed);
         }
     }
     const grpc::Status status = reader->Finish();
@@ -139,11 +139,13 @@ void ClientDataSet::finishOpen()
         m_columns.push_back(c);
     for (QVariantList& row : m_rows)
         row.reserve(int(m_columns.size()));
-    for (int r = 0; r < recordCount(); ++r) {
-        for (size_t i = 0; i < m_calculated.size(); ++i)
-            m_rows[size_t(r)].append(QVariant());
-        calculate(r);
-        m_states.push_back({rowAsMap(r), {}});
+    m_states.assign(m_rows.size(), RowState{});
+    if (!m_calculated.empty()) {
+        for (int r = 0; r < recordCount(); ++r) {
+            for (size_t i = 0; i < m_calculated.size(); ++i)
+                m_rows[size_t(r)].append(QVariant());
+            calculate(r);
+        }
     }
     m_open = true;
 }
@@ -203,6 +205,12 @@ QVariant ClientDataSet::calculatedValue(const QString& column, const RowValues& 
             return m_calculations[i](row);
     }
     return {};
+}
+
+QVariantMap ClientDataSet::originalOf(int row) const
+{
+    const RowState& state = m_states[size_t(row)];
+    return state.original.isEmpty() && state.changed.isEmpty() ? rowAsMap(row) : state.original;
 }
 
 QVariantMap ClientDataSet::rowAsMap(int row) const
@@ -317,7 +325,7 @@ int ClientDataSet::appendRow(const QVariantMap& values)
             row[c] = it.value();
     }
     m_rows.push_back(row);
-    m_states.push_back({{}, values});
+    m_states.push_back({true, {}, values});
     calculate(recordCount() - 1);
     return recordCount() - 1;
 }
@@ -331,9 +339,12 @@ bool ClientDataSet::setValue(int row, const QString& column, const QVariant& val
         return false;
     if (c >= 0 && m_columns[size_t(c)].calculated)
         return false;
+    RowState& state = m_states[size_t(row)];
+    if (!state.appended && state.changed.isEmpty())
+        state.original = rowAsMap(row);
     if (c >= 0)
         m_rows[size_t(row)][c] = value;
-    m_states[size_t(row)].changed.insert(c >= 0 ? m_columns[size_t(c)].name : column, value);
+    state.changed.insert(c >= 0 ? m_columns[size_t(c)].name : column, value);
     calculate(row);
     return true;
 }
@@ -342,8 +353,8 @@ bool ClientDataSet::deleteRow(int row)
 {
     if (row < 0 || row >= recordCount())
         return false;
-    if (!m_states[size_t(row)].original.isEmpty())
-        m_deleted.push_back(m_states[size_t(row)].original);
+    if (!m_states[size_t(row)].appended)
+        m_deleted.push_back(originalOf(row));
     m_rows.erase(m_rows.begin() + row);
     m_states.erase(m_states.begin() + row);
     return true;
@@ -354,16 +365,16 @@ bool ClientDataSet::hasChanges() const
     if (!m_deleted.empty())
         return true;
     return std::any_of(m_states.begin(), m_states.end(),
-                       [](const RowState& s) { return s.original.isEmpty() || !s.changed.isEmpty(); });
+                       [](const RowState& s) { return s.appended || !s.changed.isEmpty(); });
 }
 
 void ClientDataSet::cancelUpdates()
 {
     // Rows go back to what was read: appended ones go, changed ones and deleted ones return.
     std::vector<QVariantMap> originals;
-    for (const RowState& s : m_states) {
-        if (!s.original.isEmpty())
-            originals.push_back(s.original);
+    for (int r = 0; r < recordCount(); ++r) {
+        if (!m_states[size_t(r)].appended)
+            originals.push_back(originalOf(r));
     }
     originals.insert(originals.end(), m_deleted.begin(), m_deleted.end());
     m_rows.clear();
@@ -374,7 +385,7 @@ void ClientDataSet::cancelUpdates()
         for (size_t c = 0; c < m_columns.size(); ++c)
             row[int(c)] = original.value(m_columns[c].name);
         m_rows.push_back(row);
-        m_states.push_back({original, {}});
+        m_states.push_back({});
     }
     calculateAll();
 }
@@ -398,7 +409,7 @@ bool ClientDataSet::applyUpdates()
     for (const QVariantMap& original : m_deleted)
         add(vellumex::RowChange::DELETE, original, {});
     for (const RowState& s : m_states) {
-        if (s.original.isEmpty())
+        if (s.appended)
             add(vellumex::RowChange::INSERT, {}, s.changed);
         else if (!s.changed.isEmpty())
             add(vellumex::RowChange::UPDATE, s.original, s.changed);
@@ -407,8 +418,7 @@ bool ClientDataSet::applyUpdates()
         return true;
     if (isLocal()) {
         m_deleted.clear();
-        for (int r = 0; r < recordCount(); ++r)
-            m_states[size_t(r)] = {rowAsMap(r), {}};
+        m_states.assign(m_rows.size(), RowState{});
         return true;
     }
     vellumex::ApplyUpdatesReply reply;
@@ -418,9 +428,6 @@ bool ClientDataSet::applyUpdates()
         return false;
     }
     m_deleted.clear();
-    for (int r = 0; r < recordCount(); ++r) {
-        QVariantMap now = rowAsMap(r);
-        m_states[size_t(r)] = {now, {}};
-    }
+    m_states.assign(m_rows.size(), RowState{});
     return true;
 }

@@ -102,15 +102,20 @@ public:
 
 private:
     // What happened to one row since it was read.
+    // A row read and never changed needs no copy of itself: its original is taken just before
+    // its first change.
     struct RowState
     {
-        QVariantMap original; // the row as read; empty for a row appended here
-        QVariantMap changed;  // values set since (for an appended row: every value given)
+        bool appended = false; // added here, not read
+        QVariantMap original;  // the row as read, once it was changed or deleted
+        QVariantMap changed;   // values set since (for an appended row: every value given)
     };
     // The masks and calculated fields of rows just read, and the log's starting point.
     void finishOpen();
     QVariantMap rowAsMap(int row) const;
     RowValues rowValues(int row) const;
+    // The row as read (for a read row), whether or not it changed since.
+    QVariantMap originalOf(int row) const;
     void calculate(int row);
     void calculateAll();
 

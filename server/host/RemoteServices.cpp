@@ -19,7 +19,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRowsPerMessage = 500;
+// Rows go out in batches of at most this many rows or bytes: large enough that a batch costs
+// little per row, small enough that the client decodes one while the next is on its way.
+constexpr int kRowsPerMessage = 1000;
+constexpr size_t kBytesPerMessage = 512 * 1024;
 
 vellumex::Column::Kind wireKind(DbColumnKind kind)
 {
@@ -323,18 +326,18 @@ grpc::Status AdminService::OpenProvider(grpc::ServerContext* context,
         if (!writer->Write(head))
             return;
         vellumex::ProviderRows batch;
-        for (const QVariantList& row : rows.rows) {
-            vellumex::Row* out = batch.add_rows();
-            for (const QVariant& v : row)
-                toWireValue(*out->add_values(), v);
-            if (batch.rows_size() == kRowsPerMessage) {
+        RowBatchWriter out(batch);
+        for (QVariantList& row : rows.rows) {
+            out.append(row);
+            row = {}; // what went out is let go at once
+            if (out.rows() == kRowsPerMessage || out.bytes() >= kBytesPerMessage) {
                 batch.set_ok(true);
                 if (!writer->Write(batch))
                     return;
                 batch.Clear();
             }
         }
-        if (batch.rows_size() > 0) {
+        if (out.rows() > 0) {
             batch.set_ok(true);
             writer->Write(batch);
         }

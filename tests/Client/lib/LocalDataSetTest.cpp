@@ -113,3 +113,23 @@ TEST(LocalDataSet, SortsNumbersByValueNotText)
     EXPECT_EQ(rows.value(0, u"Size"_s).toInt(), 9);
     EXPECT_EQ(rows.value(2, u"Size"_s).toInt(), 100);
 }
+
+TEST(LocalDataSet, CancellingReturnsTheRowAsItWasBeforeItsFirstChange)
+{
+    ClientDataSet rows({{u"Id"_s, ClientColumn::Kind::Integer}, {u"Name"_s, ClientColumn::Kind::Text}});
+    rows.appendRow({{u"Id"_s, 1}, {u"Name"_s, u"first"_s}});
+    rows.appendRow({{u"Id"_s, 2}, {u"Name"_s, u"second"_s}});
+    ASSERT_TRUE(rows.applyUpdates());
+    EXPECT_FALSE(rows.hasChanges());
+
+    ASSERT_TRUE(rows.setValue(0, u"Name"_s, u"changed once"_s));
+    ASSERT_TRUE(rows.setValue(0, u"Name"_s, u"changed twice"_s));
+    ASSERT_TRUE(rows.setValue(1, u"Name"_s, u"changed"_s));
+    ASSERT_TRUE(rows.deleteRow(1));
+    EXPECT_TRUE(rows.hasChanges());
+    rows.cancelUpdates();
+    ASSERT_EQ(rows.recordCount(), 2);
+    EXPECT_EQ(rows.value(0, u"Name"_s).toString(), u"first"_s);
+    EXPECT_EQ(rows.value(1, u"Name"_s).toString(), u"second"_s) << "a deleted row returns as it was read";
+    EXPECT_FALSE(rows.hasChanges());
+}
