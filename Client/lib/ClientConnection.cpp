@@ -69,6 +69,7 @@ void ClientConnection::open(const ServerAddress& address, std::chrono::milliseco
     m_admin = vellumex::TdocAdmin::NewStub(channel);
     m_security = vellumex::TdocSecurity::NewStub(channel);
     m_token = fromWire(reply.token());
+    m_tokenBytes = reply.token();
 
     // The session lives as long as this stream: the server ends it when the stream goes.
     m_attachContext = std::make_unique<grpc::ClientContext>();
@@ -98,12 +99,13 @@ void ClientConnection::close()
     m_sessionStub.reset();
     m_channel.reset();
     m_token.clear();
+    m_tokenBytes.clear();
 }
 
 std::unique_ptr<grpc::ClientContext> ClientConnection::context(std::chrono::milliseconds deadline) const
 {
     auto ctx = std::make_unique<grpc::ClientContext>();
-    ctx->AddMetadata(kSessionMetadataKey, toWire(m_token));
+    ctx->AddMetadata(kSessionMetadataKey, m_tokenBytes);
     ctx->set_deadline(std::chrono::system_clock::now() + deadline);
     return ctx;
 }

@@ -73,6 +73,7 @@ private:
     std::unique_ptr<vellumex::TdocAdmin::Stub> m_admin;
     std::unique_ptr<vellumex::TdocSecurity::Stub> m_security;
     QString m_token;
+    std::string m_tokenBytes; // as every call carries it
     std::unique_ptr<grpc::ClientContext> m_attachContext;
     std::unique_ptr<grpc::ClientReaderWriter<vellumex::SessionPing, vellumex::SessionPing>> m_attach;
     std::thread m_attachReader;

@@ -8,7 +8,9 @@
 #include <grpcpp/server_builder.h>
 
 #include <QDebug>
+
 #include <QFile>
+#include <malloc.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -102,8 +104,19 @@ bool ServerHost::start(const QString& address, int port, const QString& certific
     }
     m_sweeper = std::thread([this] {
         std::unique_lock lock(m_sweepMutex);
-        while (!m_sweepWake.wait_for(lock, std::chrono::seconds(30), [this] { return m_stopping; }))
-            m_sessions.expireIdle();
+        quint64 endedBefore = m_sessions.ended();
+        int ticks = 0;
+        while (!m_sweepWake.wait_for(lock, std::chrono::seconds(5), [this] { return m_stopping; })) {
+            if (++ticks % 6 == 0)
+                m_sessions.expireIdle();
+            // Sessions that ended freed their connections, modules and buffers, but the allocator
+            // keeps freed memory in its per-thread arenas for reuse. Hand it back to the system
+            // once they are gone, so the server's size follows the sessions it serves.
+            if (const quint64 ended = m_sessions.ended(); ended != endedBefore) {
+                endedBefore = ended;
+                malloc_trim(0);
+            }
+        }
     });
     m_textWorkers = std::make_unique<ContentWorkers>(m_database, m_textWorkerCount);
     m_textWorkers->start();

@@ -50,58 +50,72 @@ QString SessionManager::open(const QString& peer)
     for (quint32 w : words)
         token += u"%1"_s.arg(w, 8, 16, QChar(u'0'));
     auto session = std::make_shared<Session>(token, peer, m_database, m_environment, m_throttle);
-    std::lock_guard lock(m_mutex);
-    m_sessions.insert(token, std::move(session));
+    std::unique_lock lock(m_mutex);
+    m_sessions.emplace(token.toStdString(), std::move(session));
     return token;
 }
 
 std::shared_ptr<Session> SessionManager::find(const QString& token)
 {
-    std::lock_guard lock(m_mutex);
-    return m_sessions.value(token);
+    const std::string bytes = token.toStdString();
+    return find(std::string_view(bytes));
+}
+
+std::shared_ptr<Session> SessionManager::find(std::string_view token)
+{
+    std::shared_lock lock(m_mutex);
+    const auto it = m_sessions.find(token);
+    return it == m_sessions.end() ? nullptr : it->second;
 }
 
 void SessionManager::end(const QString& token)
 {
     std::shared_ptr<Session> ending;
     {
-        std::lock_guard lock(m_mutex);
-        ending = m_sessions.take(token);
+        std::unique_lock lock(m_mutex);
+        const auto it = m_sessions.find(token.toStdString());
+        if (it == m_sessions.end())
+            return;
+        ending = std::move(it->second);
+        m_sessions.erase(it);
     }
+    m_ended.fetch_add(1, std::memory_order_relaxed);
     // A call still running keeps its session alive until it returns; then it is destroyed.
 }
 
 void SessionManager::endAll()
 {
-    QHash<QString, std::shared_ptr<Session>> ending;
+    SessionMap ending;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         ending.swap(m_sessions);
     }
+    m_ended.fetch_add(ending.size(), std::memory_order_relaxed);
 }
 
 void SessionManager::expireIdle()
 {
     const auto now = std::chrono::steady_clock::now();
     std::vector<std::shared_ptr<Session>> ending;
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
-        Session& s = *it.value();
+        Session& s = *it->second;
         std::unique_lock callLock(s.callMutex, std::try_to_lock);
         if (callLock.owns_lock() && !s.attached && now - s.lastActivity > m_idleLimit) {
             callLock.unlock();
-            ending.push_back(it.value());
+            ending.push_back(it->second);
             it = m_sessions.erase(it);
         } else {
             ++it;
         }
     }
+    m_ended.fetch_add(ending.size(), std::memory_order_relaxed);
 }
 
 size_t SessionManager::count() const
 {
-    std::lock_guard lock(m_mutex);
-    return size_t(m_sessions.size());
+    std::shared_lock lock(m_mutex);
+    return m_sessions.size();
 }
 
 bool SessionManager::hasFlag(Session& session, UserFlag flag)
@@ -235,10 +249,10 @@ grpc::Status SessionManager::run(grpc::ServerContext* context, Module module, co
 {
     const auto& metadata = context->client_metadata();
     const auto it = metadata.find(kSessionMetadataKey);
-    const QString token = it == metadata.end()
-                              ? QString()
-                              : QString::fromLatin1(it->second.data(), qsizetype(it->second.size()));
-    const std::shared_ptr<Session> session = token.isEmpty() ? nullptr : find(token);
+    const std::shared_ptr<Session> session =
+        it == metadata.end() || it->second.empty()
+            ? nullptr
+            : find(std::string_view(it->second.data(), it->second.size()));
     if (!session)
         return {grpc::StatusCode::UNAUTHENTICATED, "No open session: call Session.Open first."};
 

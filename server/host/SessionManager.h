@@ -7,11 +7,13 @@
 #include <grpcpp/server_context.h>
 #include <grpcpp/support/status.h>
 
-#include <QHash>
-
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 // The metadata key under which every call names its session.
 inline constexpr char kSessionMetadataKey[] = "vellumex-session";
@@ -30,11 +32,15 @@ public:
 
     QString open(const QString& peer);
     std::shared_ptr<Session> find(const QString& token);
+    std::shared_ptr<Session> find(std::string_view token);
     void end(const QString& token);
     void endAll();
     // Ends sessions that were never attached and have been idle past the limit.
     void expireIdle();
     size_t count() const;
+    // How many sessions have ended since the server started; the host gives memory back to the
+    // system when this moves.
+    quint64 ended() const { return m_ended.load(std::memory_order_relaxed); }
     std::chrono::seconds idleLimit() const { return m_idleLimit; }
 
     // Runs one call: finds the session named in the call's metadata, takes its lock, applies the
@@ -67,8 +73,18 @@ private:
     ServerEnvironment m_environment;
     std::chrono::seconds m_idleLimit;
     std::shared_ptr<LoginThrottle> m_throttle;
-    mutable std::mutex m_mutex;
-    QHash<QString, std::shared_ptr<Session>> m_sessions;
+    // Looked up on every call from the token's bytes in the call's metadata, without a copy.
+    struct TokenHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view token) const { return std::hash<std::string_view>{}(token); }
+    };
+    using SessionMap = std::unordered_map<std::string, std::shared_ptr<Session>, TokenHash, std::equal_to<>>;
+
+    // Calls only look sessions up, so they share the lock; opening and ending take it alone.
+    mutable std::shared_mutex m_mutex;
+    SessionMap m_sessions;
+    std::atomic<quint64> m_ended{0};
 };
 
 // The client's address as the transport gives it ("ipv4:127.0.0.1:50432" -> "127.0.0.1").
