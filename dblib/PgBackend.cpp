@@ -14,6 +14,8 @@ namespace {
 
 // PostgreSQL type oids the archive's columns and aggregates come back as.
 constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700;
+// The advisory lock every writing transaction holds ("VXWR").
+constexpr qint64 kWriteLockKey = 0x56585752;
 
 struct ResultDeleter
 {
@@ -228,6 +230,17 @@ public:
         execute(u"BEGIN"_s, {});
         m_inTransaction = true;
         m_failure.clear();
+        // Writing transactions take turns, as SQLite's BEGIN IMMEDIATE makes them: every session
+        // of every server on this database waits here for the one writing. Without it a move (two
+        // folder rows, then the version table's id lock) and a delete (version rows, then the
+        // folder row) running at once took their locks in opposite orders and one of them failed
+        // with "deadlock detected". The lock goes with the transaction's end.
+        try {
+            execute(u"SELECT 1 FROM (SELECT pg_advisory_xact_lock(%1)) AS writing"_s.arg(kWriteLockKey), {});
+        } catch (...) {
+            rollback();
+            throw;
+        }
     }
 
     void commit() override
