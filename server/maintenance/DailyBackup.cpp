@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,6 +17,8 @@ namespace {
 // Held by a run for its whole length, so that the server's run and one started from the command
 // line never write the same month file at once.
 constexpr char16_t kFolderLockName[] = u".vellumex-backup.lock";
+// The key of the PostgreSQL advisory lock the daily run holds on its archive ("VXBK").
+constexpr qint64 kDatabaseLockKey = 0x5658424B;
 
 } // namespace
 
@@ -78,6 +81,27 @@ DailyBackupReport DailyBackup::run()
     if (!setup.DoBackup) {
         report.outcome = DailyBackupReport::Outcome::Disabled;
         return report;
+    }
+
+    // Several servers may serve one PostgreSQL archive, each with its own backup folder: they take
+    // turns on a lock in the database (held by this connection until the run ends), and the one
+    // that comes second finds today's backup taken when it reads the date again below.
+    if (m_archive->backend == DbBackendKind::PostgreSQL) {
+        try {
+            while (connection
+                       .query(u"SELECT CASE WHEN pg_try_advisory_lock(?) THEN 1 ELSE 0 END"_s,
+                              {kDatabaseLockKey})
+                       .rows.front()
+                       .value(0)
+                       .toInt() != 1) {
+                if (m_cancelled && m_cancelled())
+                    return ended(report, DailyBackupReport::Outcome::Cancelled,
+                                 u"The server stopped while another one was taking the daily backup."_s);
+                QThread::msleep(250);
+            }
+        } catch (const DbError& e) {
+            return ended(report, DailyBackupReport::Outcome::Failed, e.message());
+        }
     }
 
     const QString folder = setup.BackupPath;

@@ -15,6 +15,8 @@
 
 #include <zip.h>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -160,6 +162,51 @@ INSTANTIATE_TEST_SUITE_P(
                       .filesAfter = {u"202312.bak"_s, u"202403.bak"_s, u"20240301.Zip"_s},
                       .cleanupErrors = 1})),
     CaseName<DailyCase>);
+
+// Two servers on one PostgreSQL archive start their daily runs at once. Their backup folders may be
+// different folders of the same name on two machines, so only the database can make them take
+// turns: one takes the backup, the other finds it taken.
+TEST(DailyRunOnASharedArchive, IsTakenByOneServerOnly)
+{
+    std::unique_ptr<TestDatabase> database;
+    setUpArchive(DbBackendKind::PostgreSQL, database);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return;
+    const QString storage = database->folder() + u"/storage"_s;
+    Tx11AdoConnection connection(database->params());
+    ASSERT_TRUE(connection.Open());
+    setBackupSettings(connection, storage, database->folder() + u"/backup/"_s, true, 10, 20240229);
+    addFolder(connection, storage, 2, u"F2"_s);
+    addDocument(connection, storage, 2, u"F2"_s, 1, "stored container");
+
+    const auto runOnce = [&] {
+        DailyBackup run(database->params(), database->folder());
+        run.setClock([] { return at(20240301); });
+        return run.run();
+    };
+    // The lock is held while a run works: one held here keeps both waiting until it goes.
+    Tx11AdoConnection holder(database->params());
+    ASSERT_TRUE(holder.Open());
+    ASSERT_EQ(
+        holder.query(u"SELECT CASE WHEN pg_try_advisory_lock(?) THEN 1 ELSE 0 END"_s, {qint64(0x5658424B)})
+            .rows.front()
+            .value(0)
+            .toInt(),
+        1);
+    DailyBackupReport first, second;
+    std::thread a([&] { first = runOnce(); });
+    std::thread b([&] { second = runOnce(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(connection.ReadSetting(SettingBackupLastDate, 0).toInt(), 20240229) << "nothing ran yet";
+    holder.query(u"SELECT CASE WHEN pg_advisory_unlock(?) THEN 1 ELSE 0 END"_s, {qint64(0x5658424B)});
+    a.join();
+    b.join();
+    const int taken = int(first.setTaken) + int(second.setTaken);
+    EXPECT_EQ(taken, 1) << first.lines().join(u'\n').toStdString() << "\n"
+                        << second.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(first.outcome == Outcome::AlreadyDone || second.outcome == Outcome::AlreadyDone);
+    EXPECT_EQ(connection.ReadSetting(SettingBackupLastDate, 0).toInt(), 20240301);
+}
 
 int runProgram(const QString& program, const QStringList& args, QString* out)
 {
