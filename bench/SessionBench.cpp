@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <random>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -445,7 +446,7 @@ void runBackend(const char* label, const QString& folder, const ConnectionParams
 
     // 1. Idle sessions.
     {
-        std::vector<std::unique_ptr<ClientSession>> idle(size_t(sessions));
+        std::vector<std::unique_ptr<ClientSession>> idle(static_cast<size_t>(sessions));
         std::vector<std::thread> threads;
         std::atomic<int> failed{0};
         for (int t = 0; t < 16; ++t) {
