@@ -2,6 +2,7 @@
 
 #include "Abortable.h"
 #include "ClientSession.h"
+#include "TPickerDialog.h"
 #include "Tx11BitBtn.h"
 #include "Tx11Form.h"
 #include "Tx11dbGrid.h"
@@ -25,14 +26,8 @@ TClassSearch::TClassSearch(ClientSession& session, QWidget* parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Tx11dbGridColumn* number = m_grid->addColumn(u"Class_id"_s);
-    number->title()->setCaptionA(u"#"_s);
-    number->title()->setCaptionE(u"#"_s);
-    number->setWidth(50);
-    Tx11dbGridColumn* name = m_grid->addColumn(u"Class_name"_s);
-    name->title()->setCaptionA(u"الاسم "_s);
-    name->title()->setCaptionE(u"Name"_s);
-    name->setWidth(220);
+    AddPickerColumn(m_grid, u"Class_id"_s, u"#"_s, u"#"_s, 50);
+    AddPickerColumn(m_grid, u"Class_name"_s, u"الاسم "_s, u"Name"_s, 220);
     m_grid->horizontalHeader()->setStretchLastSection(true);
 
     m_source->setReadOnly(true);

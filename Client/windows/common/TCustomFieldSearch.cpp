@@ -4,20 +4,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-void addColumn(Tx11dbGrid* grid, const QString& field, const QString& titleA, const QString& titleE,
-               int width)
-{
-    Tx11dbGridColumn* c = grid->addColumn(field);
-    c->title()->setCaptionA(titleA);
-    c->title()->setCaptionE(titleE);
-    c->setWidth(width);
-    c->setReadOnly(true);
-}
-
-} // namespace
-
 TCustomFieldSearch::TCustomFieldSearch(ClientSession& session, QWidget* parent)
     : TPickerDialog(session, u"Custom_Fields"_s, u"اختيار خاصية"_s, u"Select properity Field"_s, u"إهمال"_s,
                     parent)
@@ -25,8 +11,8 @@ TCustomFieldSearch::TCustomFieldSearch(ClientSession& session, QWidget* parent)
     setObjectName(u"CustomFieldSearch"_s);
     m_grid = new Tx11dbGrid(this);
     m_grid->setObjectName(u"dbgFields"_s);
-    addColumn(m_grid, u"Field_id"_s, u"#"_s, u"#"_s, 50);
-    addColumn(m_grid, u"Field_name"_s, u"الاسم "_s, u"Name"_s, 220);
+    AddPickerColumn(m_grid, u"Field_id"_s, u"#"_s, u"#"_s, 50);
+    AddPickerColumn(m_grid, u"Field_name"_s, u"الاسم "_s, u"Name"_s, 220);
     m_grid->setDataSource(m_source);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &QDialog::accept);

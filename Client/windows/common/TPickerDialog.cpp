@@ -6,6 +6,7 @@
 #include "Tx11BitBtn.h"
 #include "Tx11Form.h"
 #include "Tx11Panel.h"
+#include "Tx11dbGrid.h"
 #include "TxDataSource.h"
 
 #include <QVBoxLayout>
@@ -71,4 +72,15 @@ void TPickerDialog::setView(QWidget* view, const QString& params)
             m_rows->setParams(params);
         m_source->open();
     });
+}
+
+Tx11dbGridColumn* AddPickerColumn(Tx11dbGrid* grid, const QString& field, const QString& titleA,
+                                  const QString& titleE, int width)
+{
+    Tx11dbGridColumn* c = grid->addColumn(field);
+    c->title()->setCaptionA(titleA);
+    c->title()->setCaptionE(titleE);
+    c->setWidth(width);
+    c->setReadOnly(true);
+    return c;
 }

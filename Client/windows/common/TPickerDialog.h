@@ -7,6 +7,8 @@ class ClientSession;
 class Tx11BitBtn;
 class Tx11Form;
 class Tx11Panel;
+class Tx11dbGrid;
+class Tx11dbGridColumn;
 class TxDataSource;
 
 // The frame of the modal pickers: a caption panel at the top (the pickers show no title bar), one
@@ -39,3 +41,7 @@ protected:
     Tx11BitBtn* m_btnCancel;
     QWidget* m_view = nullptr;
 };
+
+// A read-only column of a picker's grid, with its caption in both languages and its width.
+Tx11dbGridColumn* AddPickerColumn(Tx11dbGrid* grid, const QString& field, const QString& titleA,
+                                  const QString& titleE, int width);

@@ -11,14 +11,8 @@ TProperitySearch::TProperitySearch(ClientSession& session, QWidget* parent)
     setObjectName(u"ProperitySearch"_s);
     m_grid = new Tx11dbGrid(this);
     m_grid->setObjectName(u"dbgLists"_s);
-    Tx11dbGridColumn* id = m_grid->addColumn(u"List_id"_s);
-    id->title()->setCaptionA(u"#"_s);
-    id->title()->setCaptionE(u"#"_s);
-    id->setWidth(50);
-    Tx11dbGridColumn* name = m_grid->addColumn(u"List_name"_s);
-    name->title()->setCaptionA(u"اسم القائمة"_s);
-    name->title()->setCaptionE(u"List name"_s);
-    name->setWidth(220);
+    AddPickerColumn(m_grid, u"List_id"_s, u"#"_s, u"#"_s, 50);
+    AddPickerColumn(m_grid, u"List_name"_s, u"اسم القائمة"_s, u"List name"_s, 220);
     m_grid->setDataSource(m_source);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &QDialog::accept);

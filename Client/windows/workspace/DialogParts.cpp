@@ -1,11 +1,14 @@
 #include "DialogParts.h"
 
+#include "Abortable.h"
 #include "DocumentTransfer.h"
 #include "Messages.h"
 #include "TransferTask.h"
 #include "Tx11Label.h"
 
+#include <QDialog>
 #include <QGridLayout>
+#include <QProgressBar>
 
 QGridLayout* LabelledRows(QWidget* parent, std::initializer_list<LabelledRow> rows)
 {
@@ -30,4 +33,15 @@ void ShowTransferFailure(const TransferTask& task, const QString& reason)
         ShowError(task.failure());
     else
         ShowError(reason);
+}
+
+TxOkCancel TransferFoot(QDialog* dialog, QProgressBar* bar, const std::function<void()>& ok)
+{
+    bar->setObjectName(QStringLiteral("pbar"));
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    const TxOkCancel okCancel = MakeOkCancel(dialog);
+    okCancel.ok->setDefault(true);
+    QObject::connect(okCancel.ok, &QPushButton::clicked, dialog, AbortableSlot(ok));
+    return okCancel;
 }

@@ -47,15 +47,9 @@ TAddManyDocs::TAddManyDocs(ClientSession& session, qint32 folderId, const QStrin
         item->setCheckState(Qt::Checked);
         item->setToolTip(path);
     }
-    m_bar->setObjectName(u"pbar"_s);
-    m_bar->setRange(0, 1000);
-    m_bar->setValue(0);
-
-    const TxOkCancel okCancel = MakeOkCancel(this);
+    const TxOkCancel okCancel = TransferFoot(this, m_bar, [this] { btnOkClick(); });
     m_btnOk = okCancel.ok;
     m_btnCancel = okCancel.cancel;
-    m_btnOk->setDefault(true);
-    connect(m_btnOk, &QPushButton::clicked, this, AbortableSlot([this] { btnOkClick(); }));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list, 1);

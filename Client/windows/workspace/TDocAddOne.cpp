@@ -39,15 +39,9 @@ TDocAddOne::TDocAddOne(ClientSession& session, qint32 folderId, const QString& f
         edit->setReadOnly(true);
         edit->setMinimumWidth(360);
     }
-    m_bar->setObjectName(u"pbar"_s);
-    m_bar->setRange(0, 100);
-    m_bar->setValue(0);
-
-    const TxOkCancel okCancel = MakeOkCancel(this);
+    const TxOkCancel okCancel = TransferFoot(this, m_bar, [this] { btnOkClick(); });
     m_btnOk = okCancel.ok;
     m_btnCancel = okCancel.cancel;
-    m_btnOk->setDefault(true);
-    connect(m_btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(LabelledRows(

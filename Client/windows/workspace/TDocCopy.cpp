@@ -1,6 +1,5 @@
 #include "TDocCopy.h"
 
-#include "Abortable.h"
 #include "BiLang.h"
 #include "ClientSession.h"
 #include "DialogParts.h"
@@ -65,15 +64,9 @@ TDocCopy::TDocCopy(ClientSession& session, qint32 folderId, std::vector<DocIdNam
         if (!chosen.isEmpty())
             m_edDest->setText(QDir::toNativeSeparators(chosen));
     });
-    m_bar->setObjectName(u"pbar"_s);
-    m_bar->setRange(0, 1000);
-    m_bar->setValue(0);
-
-    const TxOkCancel okCancel = MakeOkCancel(this);
+    const TxOkCancel okCancel = TransferFoot(this, m_bar, [this] { btnOkClick(); });
     m_btnOk = okCancel.ok;
     m_btnCancel = okCancel.cancel;
-    m_btnOk->setDefault(true);
-    connect(m_btnOk, &QPushButton::clicked, this, AbortableSlot([this] { btnOkClick(); }));
 
     auto* destination_ = new QWidget(this);
     auto* destRow = new QHBoxLayout(destination_);

@@ -8,6 +8,7 @@
 #include "FileSize.h"
 #include "FoundDocRules.h"
 #include "Messages.h"
+#include "PickAndApply.h"
 #include "SecUserInfo.h"
 #include "TClassFieldPanel.h"
 #include "TClassSearch.h"
@@ -223,16 +224,8 @@ void TDocProp::chooseClass(qint32 classId, const QString& className)
 
 void TDocProp::pickClass()
 {
-    qint32 classId = 0;
-    QString name;
-    try {
-        if (!SelectClass(m_session, this, classId, name))
-            return;
-    } catch (const std::exception& e) {
-        ShowError(u"Exception: "_s + QString::fromUtf8(e.what()));
-        return;
-    }
-    chooseClass(classId, name);
+    PickAndApply([this](qint32& id, QString& name) { return SelectClass(m_session, this, id, name); },
+                 [this](qint32 id, const QString& name) { chooseClass(id, name); });
 }
 
 bool TDocProp::save()

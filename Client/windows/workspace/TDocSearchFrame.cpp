@@ -8,6 +8,7 @@
 #include "FoundDocRules.h"
 #include "IntDates.h"
 #include "Messages.h"
+#include "PickAndApply.h"
 #include "SecUserInfo.h"
 #include "TClassFieldPanel.h"
 #include "TClassSearch.h"
@@ -333,30 +334,15 @@ void TDocSearchFrame::chooseFolder(qint32 folderId, const QString& caption)
 
 void TDocSearchFrame::pickClass()
 {
-    qint32 classId = 0;
-    QString name;
-    try {
-        if (!SelectClass(m_session, this, classId, name))
-            return;
-    } catch (const std::exception& e) {
-        ShowError(u"Exception: "_s + QString::fromUtf8(e.what()));
-        return;
-    }
-    chooseClass(classId, name);
+    PickAndApply([this](qint32& id, QString& name) { return SelectClass(m_session, this, id, name); },
+                 [this](qint32 id, const QString& name) { chooseClass(id, name); });
 }
 
 void TDocSearchFrame::pickFolder()
 {
-    qint32 folderId = 0;
-    QString caption;
-    try {
-        if (!SelectSearchFolder(m_session, this, folderId, caption))
-            return;
-    } catch (const std::exception& e) {
-        ShowError(u"Exception: "_s + QString::fromUtf8(e.what()));
-        return;
-    }
-    chooseFolder(folderId, caption);
+    PickAndApply(
+        [this](qint32& id, QString& caption) { return SelectSearchFolder(m_session, this, id, caption); },
+        [this](qint32 id, const QString& caption) { chooseFolder(id, caption); });
 }
 
 int TDocSearchFrame::resultCount() const

@@ -44,14 +44,9 @@ TDocumentCheckIn::TDocumentCheckIn(ClientSession& session, qint32 docId, qint32 
     m_remarks->setObjectName(u"memRemarks"_s);
     m_remarks->setTabChangesFocus(true);
     m_remarks->setMaximumHeight(90);
-    m_bar->setObjectName(u"pbar"_s);
-    m_bar->setRange(0, 1000);
-    m_bar->setValue(0);
-
-    const TxOkCancel okCancel = MakeOkCancel(this);
+    const TxOkCancel okCancel = TransferFoot(this, m_bar, [this] { btnOkClick(); });
     m_btnOk = okCancel.ok;
     m_btnCancel = okCancel.cancel;
-    connect(m_btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(LabelledRows(

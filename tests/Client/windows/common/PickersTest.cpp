@@ -1,4 +1,5 @@
 #include "ModalDriver.h"
+#include "PickAndApply.h"
 #include "RecordingSink.h"
 #include "RemoteFixture.h"
 #include "TClassSearch.h"
@@ -90,3 +91,48 @@ TEST_P(Pickers, SelectClassReturnsTheChosenRow)
 }
 
 VELLUMEX_ON_BOTH_BACKENDS(Pickers);
+
+// What a window does with a picker's answer: applies what was picked, nothing on cancel, shows a
+// failure without applying it, and lets a quiet abort through to the button that started it.
+TEST(PickAndApply, AppliesOnlyWhatWasPicked)
+{
+    const struct
+    {
+        const char* name;
+        IdCaptionPicker picker;
+        std::vector<QString> shown;
+        qint32 applied; // -1: not applied
+    } cases[] = {
+        {"picked",
+         [](qint32& id, QString& caption) {
+             id = 9, caption = u"Contracts"_s;
+             return true;
+         },
+         {},
+         9},
+        {"cancelled", [](qint32&, QString&) { return false; }, {}, -1},
+        {"failed",
+         [](qint32&, QString&) -> bool { throw std::runtime_error("connection lost"); },
+         {u"Exception: connection lost"_s},
+         -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedSink sink;
+        qint32 applied = -1;
+        QString caption;
+        PickAndApply(c.picker, [&](qint32 id, const QString& text) { applied = id, caption = text; });
+        std::vector<QString> shown;
+        for (const auto& s : sink.sink->shown)
+            shown.push_back(s.text);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(applied, c.applied);
+        if (applied == 9)
+            EXPECT_EQ(caption, u"Contracts"_s);
+    }
+    ScopedSink sink;
+    EXPECT_THROW(
+        PickAndApply([](qint32&, QString&) -> bool { throw EAbort(); }, [](qint32, const QString&) {}),
+        EAbort);
+    EXPECT_TRUE(sink.sink->shown.empty());
+}
