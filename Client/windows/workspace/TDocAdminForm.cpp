@@ -894,16 +894,23 @@ void TDocAdminForm::cycleViewStyle()
         m_iconList->setViewMode(QListView::ListMode);
         m_iconList->setFlow(QListView::LeftToRight);
         m_iconList->setWrapping(true);
+        m_iconList->setWordWrap(false);
         m_iconList->setGridSize(QSize(180, 30));
         break;
     case ViewStyle::List:
         m_iconList->setViewMode(QListView::ListMode);
         m_iconList->setFlow(QListView::TopToBottom);
         m_iconList->setWrapping(true);
+        m_iconList->setWordWrap(false);
         m_iconList->setGridSize(QSize());
         break;
     case ViewStyle::LargeIcons:
+        // Rows across the window, as the icon mode's own layout: the list style before it left the
+        // flow top to bottom, which the icon mode keeps once it was set. Long names wrap.
         m_iconList->setViewMode(QListView::IconMode);
+        m_iconList->setFlow(QListView::LeftToRight);
+        m_iconList->setWrapping(true);
+        m_iconList->setWordWrap(true);
         m_iconList->setGridSize(QSize(110, 90));
         break;
     }

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -563,9 +564,22 @@ TEST_P(Workspace, ViewStyleCyclesAndPanelWidthIsKept)
 {
     TDocAdminForm& form = open(5);
     using V = TDocAdminForm::ViewStyle;
-    for (V next : {V::SmallIcons, V::List, V::LargeIcons, V::Report}) {
+    const struct
+    {
+        V style;
+        QListView::ViewMode mode;
+        QListView::Flow flow; // large icons lie in rows, whatever the list style before them set
+    } steps[] = {{V::SmallIcons, QListView::ListMode, QListView::LeftToRight},
+                 {V::List, QListView::ListMode, QListView::TopToBottom},
+                 {V::LargeIcons, QListView::IconMode, QListView::LeftToRight},
+                 {V::Report, QListView::IconMode, QListView::LeftToRight}};
+    for (const auto& step : steps) {
         form.cycleViewStyle();
-        EXPECT_EQ(form.viewStyle(), next);
+        EXPECT_EQ(form.viewStyle(), step.style);
+        if (step.style != V::Report) {
+            EXPECT_EQ(form.iconList()->viewMode(), step.mode);
+            EXPECT_EQ(form.iconList()->flow(), step.flow);
+        }
     }
     form.splitter()->setSizes({230, 600});
     const int kept = form.splitter()->sizes().constFirst();
