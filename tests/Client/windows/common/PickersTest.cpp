@@ -127,8 +127,9 @@ TEST(PickAndApply, AppliesOnlyWhatWasPicked)
             shown.push_back(s.text);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(applied, c.applied);
-        if (applied == 9)
+        if (applied == 9) {
             EXPECT_EQ(caption, u"Contracts"_s);
+        }
     }
     ScopedSink sink;
     EXPECT_THROW(
