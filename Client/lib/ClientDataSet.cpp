@@ -117,12 +117,10 @@ bool ClientDataSet::openContents(const QString& text, const QString& where, qint
     }
     for (const vellumex::Column& c : reply.columns())
         m_columns.emplace_back(fromWire(c.name()), kindOf(c.kind()));
-    for (const vellumex::Row& r : reply.rows()) {
-        QVariantList row;
-        row.reserve(r.values_size());
-        for (const vellumex::Value& v : r.values())
-            row.append(fromWireValue(v));
-        m_rows.push_back(std::move(row));
+    QString malformed;
+    if (!readRowBatch(reply, m_columns.size(), m_rows, &malformed)) {
+        close();
+        throw RemoteError(malformed);
     }
     finishOpen();
     return true;

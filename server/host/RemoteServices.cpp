@@ -395,11 +395,9 @@ grpc::Status AdminService::SearchDocContents(grpc::ServerContext* context,
             column->set_name(toWire(c.name));
             column->set_kind(wireKind(c.kind));
         }
-        for (const QVariantList& row : rows.rows) {
-            vellumex::Row* out = reply->add_rows();
-            for (const QVariant& v : row)
-                toWireValue(*out->add_values(), v);
-        }
+        RowBatchWriter out(*reply);
+        for (const QVariantList& row : rows.rows)
+            out.append(row);
     });
 }
 
