@@ -16,6 +16,7 @@
 // PostgreSQL comes from --pg or VELLUMEX_TEST_PG (scripts/pg-test-server.sh); without either only
 // SQLite runs. Everything is made in a temporary folder under --dir and removed at the end.
 
+#include "BenchServer.h"
 #include "ClientDataSet.h"
 #include "ClientSession.h"
 #include "DocSearchText.h"
@@ -118,18 +119,6 @@ double durableWrites(const QStringList& files, const QString& folder)
     return rate;
 }
 
-qint64 procStatus(qint64 pid, const char* field)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong(); // kB
-    }
-    return -1;
-}
-
 // CPU seconds (user and system) of this process, and of another one from /proc.
 double ownCpu()
 {
@@ -147,89 +136,6 @@ double processCpu(qint64 pid)
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
-
-// A VellumexServer process serving a new archive.
-class ServerProcess
-{
-public:
-    ServerProcess(const QString& folder, const ConnectionParams& database)
-        : m_folder(folder), m_database(database)
-    {
-        QDir().mkpath(folder);
-        m_config = folder + u"/server.ini"_s;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"VX_BENCH_PW"_s, u"bench-pw"_s);
-        QStringList init{u"init"_s,      u"--config"_s,       m_config,        u"--name"_s, u"Bench"_s,
-                         u"--storage"_s, storage(),           u"--group"_s,    u"Admins"_s, u"--user"_s,
-                         u"admin"_s,     u"--password-env"_s, u"VX_BENCH_PW"_s};
-        if (database.backend == DbBackendKind::PostgreSQL)
-            init += {u"--backend"_s, u"postgresql"_s, u"--database"_s, database.database,
-                     u"--db-host"_s, database.host,   u"--db-port"_s,  QString::number(database.port),
-                     u"--db-user"_s, database.user};
-        else
-            init += {u"--database"_s, database.database};
-        QProcess made;
-        made.setProcessEnvironment(env);
-        made.start(QStringLiteral(VELLUMEX_SERVER_BIN), init);
-        made.waitForFinished(120'000);
-        if (made.exitCode() != 0) {
-            std::fprintf(stderr, "init failed: %s\n", made.readAllStandardError().constData());
-            return;
-        }
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VELLUMEX_SERVER_BIN),
-                        {u"serve"_s, u"--port"_s, u"0"_s, u"--config"_s, m_config});
-        QString output;
-        while (m_port == 0 && m_process.waitForReadyRead(30'000)) {
-            output += QString::fromUtf8(m_process.readAllStandardOutput());
-            const qsizetype at = output.indexOf(u"serving on "_s);
-            const qsizetype end = output.indexOf(u'\n', at);
-            if (at >= 0 && end > 0)
-                m_port = output.mid(at, end - at).section(u':', -1).toInt();
-        }
-    }
-    ~ServerProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            m_process.waitForFinished(30'000);
-        }
-        if (m_database.backend == DbBackendKind::PostgreSQL) {
-            ConnectionParams maintenance = m_database;
-            maintenance.database = u"postgres"_s;
-            Tx11AdoConnection c(maintenance);
-            if (c.Open())
-                c.Exec(u"DROP DATABASE IF EXISTS "_s + m_database.database);
-        }
-        QDir(m_folder).removeRecursively();
-    }
-
-    int port() const { return m_port; }
-    qint64 pid() const { return m_process.processId(); }
-    QString storage() const { return m_folder + u"/storage"_s; }
-
-    std::unique_ptr<ClientSession> login() const
-    {
-        auto session = std::make_unique<ClientSession>();
-        ClientConnectionSettings settings;
-        settings.type = TConnectionType::coNetwork;
-        settings.host = u"127.0.0.1"_s;
-        settings.tcpPort = m_port;
-        QString error;
-        if (!session->connectTo(settings, &error) || !session->login(u"admin"_s, u"bench-pw"_s)) {
-            std::fprintf(stderr, "cannot log in: %s\n", qPrintable(error));
-            return nullptr;
-        }
-        return session;
-    }
-
-private:
-    QString m_folder;
-    ConnectionParams m_database;
-    QString m_config;
-    QProcess m_process;
-    int m_port = 0;
-};
 
 // Opens a provider the way a client does and returns the time in ms and the rows.
 std::pair<double, int> openProvider(ClientSession& session, const QString& name, const QString& params)
@@ -268,8 +174,8 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
                 const QStringList& files, const QCommandLineParser& p)
 {
     std::printf("\n%s\n", qPrintable(label));
-    ServerProcess server(work + u"/server"_s, database);
-    if (server.port() == 0)
+    BenchServer server(work + u"/server"_s, database);
+    if (!server.start())
         return;
     std::printf("  server pid %lld, resident after start %lld kB\n", static_cast<long long>(server.pid()),
                 static_cast<long long>(procStatus(server.pid(), "VmRSS:")));
@@ -281,9 +187,12 @@ void runBackend(const QString& label, const QString& work, const ConnectionParam
     const qint64 batchKb = p.value(u"batch-kb"_s).toLongLong();
     std::vector<std::unique_ptr<ClientSession>> sessions;
     for (int j = 0; j < jobs; ++j) {
-        sessions.push_back(server.login());
-        if (!sessions.back())
+        QString error;
+        sessions.push_back(server.login(&error));
+        if (!sessions.back()) {
+            std::fprintf(stderr, "cannot log in: %s\n", qPrintable(error));
             return;
+        }
     }
     const double baselineBefore = durableWrites(files, work + u"/baseline"_s);
     std::atomic<int> refused{0};

@@ -15,6 +15,7 @@
 //                 [--round-sessions 300] [--round-seconds 30] [--backend sqlite|postgresql|both]
 //                 [--pg "host=... port=... user=..."] [--dir /tmp]
 
+#include "BenchServer.h"
 #include "ClientDataSet.h"
 #include "ClientSession.h"
 #include "DocumentTransfer.h"
@@ -45,18 +46,6 @@ constexpr int kFolders = 20;          // folders 2..21 under the root, 100 liste
 constexpr int kListedPerFolder = 100; // rows without files, for lists and searches
 constexpr int kStoredDocuments = 40;  // real documents in the root, for copy-outs
 
-qint64 procStatus(qint64 pid, const char* field)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 struct Sample
 {
     double mb = 0;
@@ -71,96 +60,6 @@ Sample sample(qint64 pid)
         qsizetype(QDir(u"/proc/%1/fd"_s.arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()),
         procStatus(pid, "Threads:")};
 }
-
-// A VellumexServer process serving a new archive.
-class ServerProcess
-{
-public:
-    ServerProcess(const QString& folder, const ConnectionParams& database)
-        : m_folder(folder), m_database(database)
-    {
-        QDir().mkpath(folder);
-        m_config = folder + u"/server.ini"_s;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"VX_BENCH_PW"_s, u"bench-pw"_s);
-        QStringList init{u"init"_s,      u"--config"_s,       m_config,        u"--name"_s, u"Bench"_s,
-                         u"--storage"_s, storage(),           u"--group"_s,    u"Admins"_s, u"--user"_s,
-                         u"admin"_s,     u"--password-env"_s, u"VX_BENCH_PW"_s};
-        if (database.backend == DbBackendKind::PostgreSQL)
-            init += {u"--backend"_s, u"postgresql"_s, u"--database"_s, database.database,
-                     u"--db-host"_s, database.host,   u"--db-port"_s,  QString::number(database.port),
-                     u"--db-user"_s, database.user};
-        else
-            init += {u"--database"_s, database.database};
-        QProcess made;
-        made.setProcessEnvironment(env);
-        made.start(QStringLiteral(VELLUMEX_SERVER_BIN), init);
-        made.waitForFinished(120'000);
-        if (made.exitCode() != 0)
-            std::fprintf(stderr, "init failed: %s\n", made.readAllStandardError().constData());
-    }
-    ~ServerProcess()
-    {
-        stop();
-        if (m_database.backend == DbBackendKind::PostgreSQL) {
-            ConnectionParams maintenance = m_database;
-            maintenance.database = u"postgres"_s;
-            Tx11AdoConnection c(maintenance);
-            if (c.Open())
-                c.Exec(u"DROP DATABASE IF EXISTS "_s + m_database.database);
-        }
-        QDir(m_folder).removeRecursively();
-    }
-
-    bool start()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VELLUMEX_SERVER_BIN),
-                        {u"serve"_s, u"--port"_s, u"0"_s, u"--config"_s, m_config});
-        QString output;
-        while (m_port == 0 && m_process.waitForReadyRead(30'000)) {
-            output += QString::fromUtf8(m_process.readAllStandardOutput());
-            const qsizetype at = output.indexOf(u"serving on "_s);
-            const qsizetype end = output.indexOf(u'\n', at);
-            if (at >= 0 && end > 0)
-                m_port = output.mid(at, end - at).section(u':', -1).toInt();
-        }
-        return m_port > 0;
-    }
-    void stop()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            m_process.waitForFinished(30'000);
-        }
-    }
-
-    qint64 pid() const { return m_process.processId(); }
-    QString storage() const { return m_folder + u"/storage"_s; }
-
-    std::unique_ptr<ClientSession> login() const
-    {
-        auto session = std::make_unique<ClientSession>();
-        session->setConnectTimeout(std::chrono::seconds(60));
-        ClientConnectionSettings settings;
-        settings.type = TConnectionType::coNetwork;
-        settings.host = u"127.0.0.1"_s;
-        settings.tcpPort = m_port;
-        try {
-            if (session->connectTo(settings) && session->login(u"admin"_s, u"bench-pw"_s))
-                return session;
-        } catch (const std::exception&) {
-        }
-        return nullptr;
-    }
-
-private:
-    QString m_folder;
-    ConnectionParams m_database;
-    QString m_config;
-    QProcess m_process;
-    int m_port = 0;
-};
 
 QByteArray randomBytes(std::mt19937& rng, qsizetype size)
 {
@@ -233,7 +132,7 @@ struct Tally
 
 struct Workload
 {
-    const ServerProcess& server;
+    const BenchServer& server;
     QString scratch;
     std::vector<qint32> stored; // documents with files, in folder 1
     int thinkMs = 2000;
@@ -405,7 +304,7 @@ void runBackend(const char* label, const QString& folder, const ConnectionParams
                 const QCommandLineParser& p)
 {
     std::printf("== %s\n", label);
-    ServerProcess server(folder, database);
+    BenchServer server(folder, database);
     fill(database);
     if (!server.start()) {
         std::fprintf(stderr, "the server did not start\n");
