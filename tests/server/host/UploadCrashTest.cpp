@@ -98,6 +98,20 @@ protected:
         }
     }
 
+    // Kills the server once `acknowledged()` reaches `wanted` (or after two minutes), then tells
+    // the clients to stop and waits for them; their calls fail from the kill on.
+    template <class Count>
+    void killOnceAcknowledged(Count acknowledged, size_t wanted, std::atomic<bool>& stopping,
+                              std::vector<std::thread>& clients)
+    {
+        for (int waited = 0; waited < 120'000 && acknowledged() < wanted; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stop();
+        stopping = true;
+        for (std::thread& t : clients)
+            t.join();
+    }
+
     QStringList filesUnder(const QString& folder) const
     {
         QStringList files;
@@ -173,18 +187,12 @@ TEST_P(UploadCrash, StartUpRemovesWhatUnfinishedUploadsLeft)
             }
         });
     }
-    for (int waited = 0; waited < 120'000; waited += 10) {
-        {
+    killOnceAcknowledged(
+        [&] {
             std::lock_guard lock(mutex);
-            if (acknowledged.size() >= size_t(kKillAfter))
-                break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    stop();
-    stopping = true;
-    for (std::thread& t : uploaders)
-        t.join();
+            return acknowledged.size();
+        },
+        size_t(kKillAfter), stopping, uploaders);
     ASSERT_GE(acknowledged.size(), size_t(kKillAfter));
 
     // A file no journal entry names is not start-up's business, whatever its name.
@@ -277,18 +285,12 @@ TEST_P(UploadCrash, StartUpRemovesWhatUnfinishedBatchesLeft)
             }
         });
     }
-    for (int waited = 0; waited < 120'000; waited += 10) {
-        {
+    killOnceAcknowledged(
+        [&] {
             std::lock_guard lock(mutex);
-            if (acknowledged.size() >= size_t(kKillAfter))
-                break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    stop();
-    stopping = true;
-    for (std::thread& t : senders)
-        t.join();
+            return acknowledged.size();
+        },
+        size_t(kKillAfter), stopping, senders);
     ASSERT_GE(acknowledged.size(), size_t(kKillAfter));
     const QStringList before = filesUnder(storage());
 
