@@ -1,8 +1,8 @@
 // The command-line client run in-process: the dispatch table, and a few commands against a real
 // server on loopback.
 
-#include "Cli.h"
 #include "CliCommand.h"
+#include "InProcessCli.h"
 #include "RemoteFixture.h"
 
 #include <QFile>
@@ -12,32 +12,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Ran
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Ran runCli(const QStringList& arguments)
-{
-    Cli::CapturedOutput output;
-    const int code = Cli::run(arguments, output);
-    return {code, output.out, output.err};
-}
-
 class CliCommands : public RemoteArchive
 {
 protected:
     // The command line of the fixture's administrator against the fixture's server.
-    Ran asAdmin(const QStringList& command)
-    {
-        qputenv("VELLUMEX_CLI_TEST_PASSWORD", "s3cret!");
-        return runCli(QStringList{u"--host"_s, u"127.0.0.1"_s, u"--port"_s, QString::number(m_host->port()),
-                                  u"--user"_s, u"admin"_s, u"--password-env"_s,
-                                  u"VELLUMEX_CLI_TEST_PASSWORD"_s} +
-                      command);
-    }
+    Ran asAdmin(const QStringList& command) { return runAsAdmin(m_host->port(), command); }
 };
 
 VELLUMEX_ON_BOTH_BACKENDS(CliCommands);

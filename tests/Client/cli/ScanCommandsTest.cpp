@@ -1,7 +1,7 @@
 // The scanning commands in-process, on SANE's test backend: the device list, scanning into each
 // output kind, and scanning three pages into the archive and copying them back out.
 
-#include "Cli.h"
+#include "InProcessCli.h"
 #include "RemoteFixture.h"
 #include "SaneTestBackend.h"
 #include "ScanTestSupport.h"
@@ -14,19 +14,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Ran
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Ran runCli(const QStringList& arguments)
+// Every run reads the same test device settings.
+Ran runScanCli(const QStringList& arguments)
 {
     UseSaneTestBackend("test-picture \"Color pattern\"\n");
-    Cli::CapturedOutput output;
-    const int code = Cli::run(arguments, output);
-    return {code, output.out, output.err};
+    return runCli(arguments);
 }
 
 class ScanCommands : public RemoteArchive
@@ -34,11 +26,8 @@ class ScanCommands : public RemoteArchive
 protected:
     Ran asAdmin(const QStringList& command)
     {
-        qputenv("VELLUMEX_CLI_TEST_PASSWORD", "s3cret!");
-        return runCli(QStringList{u"--host"_s, u"127.0.0.1"_s, u"--port"_s, QString::number(m_host->port()),
-                                  u"--user"_s, u"admin"_s, u"--password-env"_s,
-                                  u"VELLUMEX_CLI_TEST_PASSWORD"_s} +
-                      command);
+        UseSaneTestBackend("test-picture \"Color pattern\"\n");
+        return runAsAdmin(m_host->port(), command);
     }
 };
 
@@ -51,7 +40,7 @@ const QStringList kSmall{u"--resolution"_s, u"75"_s, u"--mode"_s, u"color"_s};
 
 TEST(ScanCli, ListsTheDevicesWithoutAServer)
 {
-    const Ran listed = runCli({u"scanners"_s});
+    const Ran listed = runScanCli({u"scanners"_s});
     EXPECT_EQ(listed.code, 0) << listed.err.toStdString();
     const QStringList lines = listed.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << listed.out.toStdString();
@@ -85,7 +74,7 @@ TEST(ScanCli, ScansIntoEachOutputKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Ran ran = runCli(QStringList{u"scan"_s, u"--device"_s, u"test:0"_s} + kSmall + c.arguments);
+        const Ran ran = runScanCli(QStringList{u"scan"_s, u"--device"_s, u"test:0"_s} + kSmall + c.arguments);
         ASSERT_EQ(ran.code, 0) << ran.err.toStdString();
         EXPECT_EQ(ran.out.split(u'\n', Qt::SkipEmptyParts), c.files);
     }
@@ -119,7 +108,7 @@ TEST(ScanCli, RefusesWhatItCannotDo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QStringList arguments = QStringList{u"scan"_s} + c.arguments;
-        const Ran ran = runCli(arguments);
+        const Ran ran = runScanCli(arguments);
         EXPECT_EQ(ran.code, c.code) << ran.err.toStdString();
         EXPECT_TRUE(ran.err.contains(c.err)) << ran.err.toStdString();
     }
