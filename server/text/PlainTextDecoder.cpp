@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 
 namespace {
 
@@ -125,6 +127,81 @@ QString decode(const char* encoding, const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
+// A byte no 8-bit text holds: the C0 controls other than tab, line breaks and form feed. UTF-16 has
+// them in every other byte (NUL beside each Latin letter, 0x06 beside each Arabic one).
+bool isStrayControl(unsigned char b)
+{
+    return b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r';
+}
+
+// A code unit that never stands in a text: controls other than tab and line breaks (binary data read
+// as UTF-16 is full of U+0000), C1 controls and the noncharacters.
+bool isStrayUnit(char16_t u)
+{
+    if (u < 0x20)
+        return u != '\t' && u != '\n' && u != '\v' && u != '\f' && u != '\r';
+    return (u >= 0x7F && u <= 0x9F) || (u >= 0xFDD0 && u <= 0xFDEF) || u >= 0xFFFE;
+}
+
+// Whether the bytes read as UTF-16 in one byte order form a text: whole surrogate pairs, no stray
+// unit, and high bytes that take few values, as a text in one or two scripts has (Latin and Arabic
+// letters share the high bytes 0x00 and 0x06; read in the wrong order, the low bytes vary freely).
+// Gives the share of units whose high byte is one of the two most common ones, or -1.
+double utf16Fit(const unsigned char* p, qsizetype units, bool littleEndian, bool complete)
+{
+    std::array<qsizetype, 256> highs{};
+    for (qsizetype i = 0; i < units; ++i) {
+        const unsigned char high = p[2 * i + (littleEndian ? 1 : 0)];
+        const unsigned char low = p[2 * i + (littleEndian ? 0 : 1)];
+        const auto unit = char16_t((high << 8) | low);
+        if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 == units) {
+                if (complete)
+                    return -1;
+            } else {
+                const unsigned char nextHigh = p[2 * (i + 1) + (littleEndian ? 1 : 0)];
+                const unsigned char nextLow = p[2 * (i + 1) + (littleEndian ? 0 : 1)];
+                if (!QChar::isLowSurrogate(char16_t((nextHigh << 8) | nextLow)))
+                    return -1;
+                highs[high] += 1;
+                highs[nextHigh] += 1;
+                ++i;
+                continue;
+            }
+        } else if (QChar::isLowSurrogate(unit) || isStrayUnit(unit)) {
+            return -1;
+        }
+        highs[high] += 1;
+    }
+    std::partial_sort(highs.begin(), highs.begin() + 2, highs.end(), std::greater<>());
+    return double(highs[0] + highs[1]) / double(units);
+}
+
+// The byte order of UTF-16 written without a byte-order mark, or nullptr when the bytes are not such
+// a text. Only bytes with stray controls are looked at, so 8-bit text never comes here.
+const char* utf16WithoutMark(const QByteArray& bytes, bool complete, qsizetype* length)
+{
+    qsizetype size = bytes.size();
+    if (size % 2 != 0) {
+        if (complete)
+            return nullptr;
+        --size; // a file read in part may stop inside a unit
+    }
+    if (size < 2)
+        return nullptr;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    if (std::none_of(p, p + size, isStrayControl))
+        return nullptr;
+    // At least this share of units must share the two commonest high bytes.
+    constexpr double kMinFit = 0.8;
+    const double little = utf16Fit(p, size / 2, true, complete);
+    const double big = utf16Fit(p, size / 2, false, complete);
+    if (std::max(little, big) < kMinFit)
+        return nullptr;
+    *length = size;
+    return little >= big ? "UTF-16LE" : "UTF-16BE";
+}
+
 } // namespace
 
 DecodedPlainText DecodePlainText(const QByteArray& bytes, bool complete)
@@ -135,6 +212,10 @@ DecodedPlainText DecodePlainText(const QByteArray& bytes, bool complete)
         return {decode("UTF-16LE", bytes.mid(2)), "UTF-16LE"};
     if (bytes.startsWith("\xFE\xFF"))
         return {decode("UTF-16BE", bytes.mid(2)), "UTF-16BE"};
+
+    qsizetype utf16Length = 0;
+    if (const char* byteOrder = utf16WithoutMark(bytes, complete, &utf16Length))
+        return {decode(byteOrder, bytes.first(utf16Length)), byteOrder};
 
     if (isUtf8(bytes, complete))
         return {QString::fromUtf8(bytes.constData(), complete ? bytes.size() : utf8Length(bytes)), "UTF-8"};

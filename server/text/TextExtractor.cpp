@@ -141,12 +141,12 @@ ExtractedText extractPlainText(const QString& path)
     if (bytes.isEmpty())
         return noText(QStringLiteral("the file is empty"), 1);
     const bool complete = size <= kMaxPlainTextBytes;
-    const bool unicode16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-    if (!unicode16 && bytes.contains('\0'))
+    const DecodedPlainText decoded = DecodePlainText(bytes, complete);
+    if (!QByteArrayView(decoded.encoding).startsWith("UTF-16") && bytes.contains('\0'))
         return unreadable(QStringLiteral("the file holds binary data, not text"));
 
     PageText pages;
-    pages.add(DecodePlainText(bytes, complete).text);
+    pages.add(decoded.text);
     if (!complete)
         pages.note(QStringLiteral("only the first %1 MiB were read").arg(kMaxPlainTextBytes >> 20));
     ExtractedText result = pages.finish(QStringLiteral("the file holds no words"));

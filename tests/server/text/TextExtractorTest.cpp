@@ -85,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PlainCase{"Utf8WithBom", "\xEF\xBB\xBF" + kArabic.toUtf8()},
                     PlainCase{"Utf16LittleEndian", "\xFF\xFE" + encoded("UTF-16LE", kArabic)},
                     PlainCase{"Utf16BigEndian", "\xFE\xFF" + encoded("UTF-16BE", kArabic)},
+                    PlainCase{"Utf16LittleEndianWithoutMark", encoded("UTF-16LE", kArabic)},
+                    PlainCase{"Utf16BigEndianWithoutMark", encoded("UTF-16BE", kArabic)},
                     PlainCase{"Windows1256", encoded("windows-1256", kArabic)},
                     PlainCase{"Iso88596", encoded("ISO-8859-6", kArabic)}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -116,6 +118,48 @@ TEST(PlainTextDecoder, TellsTheArabicCodePagesApart)
     }
 }
 
+// Without a byte-order mark, UTF-16 shows in its high bytes: few values (0x00 for Latin, 0x06 for
+// Arabic) in every other byte. Binary data and 8-bit text with a stray control are not taken for it.
+TEST(PlainTextDecoder, RecognisesUtf16WithoutAMark)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* encoding; // nullptr: not UTF-16
+        QString text;
+    };
+    const QString english = u"Annual report\r\n"_qs;
+    const QString arabicOnly = u"الوثائق"_qs;
+    const QString outsideTheBmp = u"ملف \U0001F4C4 file"_qs;
+    const Case cases[] = {
+        {"EnglishLittleEndian", encoded("UTF-16LE", english), "UTF-16LE", english},
+        {"EnglishBigEndian", encoded("UTF-16BE", english), "UTF-16BE", english},
+        {"ArabicWithoutBlanks", encoded("UTF-16LE", arabicOnly), "UTF-16LE", arabicOnly},
+        {"SurrogatePair", encoded("UTF-16BE", outsideTheBmp), "UTF-16BE", outsideTheBmp},
+        {"LoneSurrogate",
+         encoded("UTF-16LE", english) + QByteArray("\x3D\xD8", 2) + encoded("UTF-16LE", english),
+         nullptr,
+         {}},
+        {"ElfHeader",
+         QByteArray("\x7F"
+                    "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3E\0",
+                    20),
+         nullptr,
+         {}},
+        {"TextWithEscapes", QByteArray("\x1B[1mbold\x1B[0m and plain text\n"), nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        const DecodedPlainText decoded = DecodePlainText(c.bytes);
+        if (c.encoding) {
+            EXPECT_STREQ(decoded.encoding, c.encoding) << c.name;
+            EXPECT_EQ(decoded.text, c.text) << c.name;
+        } else {
+            EXPECT_FALSE(QByteArrayView(decoded.encoding).startsWith("UTF-16")) << c.name;
+        }
+    }
+}
+
 // Only the beginning of a very long file is read; a character cut there is not invalid UTF-8,
 // while a whole file that ends in half a character is not UTF-8.
 TEST(PlainTextDecoder, CutCharacterOnlyAtTheEndOfAPart)
@@ -135,6 +179,10 @@ TEST(PlainText, EmptyAndBinaryFiles)
     const ExtractedText binary = ExtractText(files.write(u"binary"_qs, QByteArray("ab\0cd", 5)), u"txt"_qs);
     EXPECT_EQ(binary.outcome, Outcome::Unreadable);
     EXPECT_EQ(binary.reason, u"the file holds binary data, not text"_qs);
+    // Even-length binary with NUL pairs is no UTF-16 either.
+    const ExtractedText header =
+        ExtractText(files.write(u"header"_qs, QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)), u"txt"_qs);
+    EXPECT_EQ(header.outcome, Outcome::Unreadable);
 }
 
 // ---- PDF text layers and scans ----------------------------------------------------------------
