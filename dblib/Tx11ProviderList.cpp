@@ -21,9 +21,9 @@ ProviderSlot client(FilterKind kind, std::vector<ScopeTable> tables, QString sub
     return {kind, {std::move(tables), std::move(subject)}};
 }
 
-ProviderSlot serverOnly()
+ProviderSlot serverOnly(std::vector<ScopeTable> tables = {})
 {
-    return {std::nullopt, {}};
+    return {std::nullopt, {std::move(tables), {}}};
 }
 
 // The joins of the document lists: the current version's size and storing user, the name of the
@@ -166,13 +166,12 @@ std::vector<ProviderDef> buildCatalogue()
          u"1"_s,
          {client(FilterKind::WhereClause,
                  {t(u"Doc_RelationShips"), t(u"Doc_Store"), t(u"File_Type"), t(u"Doc_Ver")})}});
-    // The document list with extra class-field columns: :P1 the columns, :P2 a sub-query giving
-    // Doc_id and those columns, both built by the server; :P3 the condition.
+    // The document list with extra class-field columns: the server fills the condition :P1 and
+    // places the columns on the rows it read (TdocAdmin::AddCalssFieldsToDocListView).
     c.push_back({u"DocList1"_s,
-                 u"SELECT DISTINCT "_s + kDocListColumns + u", :P1 FROM "_s + kDocListJoins +
-                     u" LEFT JOIN (:P2) Ty ON Doc_Store.Doc_id = Ty.Doc_id WHERE :P3"_s,
+                 u"SELECT DISTINCT "_s + kDocListColumns + u" FROM "_s + kDocListJoins + u" WHERE :P1"_s,
                  {},
-                 {serverOnly(), serverOnly(), client(FilterKind::Condition, docListScope())}});
+                 {serverOnly(docListScope())}});
     return c;
 }
 
@@ -203,6 +202,11 @@ const QRegularExpression& placeholderPattern()
 }
 
 } // namespace
+
+const QString& DocListSource()
+{
+    return kDocListJoins;
+}
 
 const std::vector<ProviderDef>& ProviderCatalogue()
 {
@@ -250,9 +254,10 @@ QString Tx11ProviderItem::SetParams(const QString& params)
     }
 }
 
-void Tx11ProviderItem::setFragments(const std::vector<std::optional<BoundSql>>& fragments)
+void Tx11ProviderItem::setFragments(const std::vector<std::optional<BoundSql>>& fragments, RowStep step)
 {
     close();
+    m_step = std::move(step);
     for (size_t n = 0; n < fragments.size() && n < m_values.size(); ++n) {
         if (fragments[n])
             m_values[n] = fragments[n];
@@ -302,6 +307,8 @@ const DbResult& Tx11ProviderItem::open()
         throw;
     }
     m_rows = m_connection.query(sql.sql, sql.params);
+    if (m_step)
+        m_step(m_connection, m_rows);
     m_open = true;
     return m_rows;
 }

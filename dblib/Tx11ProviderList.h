@@ -3,6 +3,7 @@
 #include "DbTypes.h"
 #include "SqlFilter.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +31,10 @@ struct ProviderDef
 // The catalogue of providers every document service session publishes, in order.
 const std::vector<ProviderDef>& ProviderCatalogue();
 
+// The tables the document lists read and how they are joined (the FROM part of "DocList"): a
+// condition written for a document list's placeholder holds over them.
+const QString& DocListSource();
+
 // One named provider of a session: its statement, the values its placeholders hold now (for this
 // session only), and the rows of its last opening.
 class Tx11ProviderItem final
@@ -46,8 +51,11 @@ public:
     // closed; after a refused text the provider refuses to open, with the same reason, until a
     // text is accepted. Returns the error text, or empty.
     QString SetParams(const QString& params);
-    // Fills placeholders from fragments the server built itself, in order (nullopt keeps a value).
-    void setFragments(const std::vector<std::optional<BoundSql>>& fragments);
+    // Work the server does on the rows each time the statement has run (columns it places itself).
+    using RowStep = std::function<void(Tx11AdoConnection&, DbResult&)>;
+    // Fills placeholders from fragments the server built itself, in order (nullopt keeps a value),
+    // and sets the step that follows every reading (none when empty).
+    void setFragments(const std::vector<std::optional<BoundSql>>& fragments, RowStep step = {});
 
     // Runs the statement and keeps its rows. Placeholders never filled take DefaultValues first.
     // Throws DbError (or SqlFilterError for refused values).
@@ -74,6 +82,7 @@ private:
     std::optional<QString> m_refusal; // why the last parameter text was refused
     bool m_open = false;
     bool m_fresh = false; // m_rows come from SetParams and no client has read them yet
+    RowStep m_step;
     DbResult m_rows;
 };
 

@@ -1,6 +1,7 @@
 #include "TdocAdmin.h"
 
 #include "BiLang.h"
+#include "ClassFieldColumns.h"
 #include "Keyword.h"
 #include "LogCodes.h"
 #include "SqlFilter.h"
@@ -590,15 +591,13 @@ QString TdocAdmin::GetNextClassField_ID(qint32 pClass_ID, qint32 pField_Id, bool
 bool TdocAdmin::AddCalssFieldsToDocListView(const QString& FieldList_ids, const QString& SQLWhere,
                                             QString& FieldsNames)
 {
-    // DocList1 gets one column per field, named after it, from a pivot of the documents' values
-    // (their own and those passed down from folders alike).
+    // DocList1 gets one column per field, named after it, holding the document's value (its own or
+    // one passed down from folders alike); the server places the values on the listed rows itself.
     FieldsNames.clear();
     return guarded(false, [&] {
         Tx11ProviderItem* docList = m_provs.find(u"DocList1"_s);
         Q_ASSERT(docList);
-        QString columns;
-        QString pivot = u"SELECT Doc_id"_s;
-        QVariantList pivotParams;
+        std::vector<ClassFieldColumn> columns;
         QStringList names;
         QSet<qint32> seen;
         for (const QString& item : FieldList_ids.split(u'|')) {
@@ -619,23 +618,20 @@ bool TdocAdmin::AddCalssFieldsToDocListView(const QString& FieldList_ids, const 
                     BiStr(u"لا يوجد حقل برقم %1."_s, u"There is no class field with the id %1."_s)
                         .arg(field));
             const QString name = r.rows.front().value(0).toString();
-            const QString alias = u"A"_s + QString::number(field);
-            pivot += u", MIN(CASE WHEN Field_id = ? THEN Field_data END) AS "_s + alias;
-            pivotParams.append(field);
-            if (!columns.isEmpty())
-                columns += u", "_s;
-            columns += u"Ty."_s + alias + u" AS \""_s + QString(name).replace(u'"', u"\"\""_s) + u'"';
+            columns.push_back({field, name});
             names.append(u'[' + name + u']');
         }
         if (names.isEmpty())
             throw DbError(BiStr(u"لم يختر أى حقل لقائمة الوثائق."_s,
                                 u"No class field is chosen for the document list."_s));
-        pivot += u" FROM VellumexInfo GROUP BY Doc_id"_s;
 
         const RenderedFilter condition =
-            ParseFilter(FilterKind::Condition, SQLWhere, docList->definition().slots.at(2).scope);
+            ParseFilter(FilterKind::Condition, SQLWhere, docList->definition().slots.at(0).scope);
+        const BoundSql where{condition.sql, condition.params};
         docList->setFragments(
-            {BoundSql{columns, {}}, BoundSql{pivot, pivotParams}, BoundSql{condition.sql, condition.params}});
+            {where}, [columns = std::move(columns), where](Tx11AdoConnection& connection, DbResult& rows) {
+                PlaceClassFieldColumns(connection, columns, where, rows);
+            });
         FieldsNames = names.join(u'|');
         return true;
     });

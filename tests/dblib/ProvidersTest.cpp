@@ -162,11 +162,13 @@ TEST_P(Providers, RefusedTextsReachNoStatement)
     EXPECT_EQ(conn().DCount(u"Doc_Store"_s), 2);
     Tx11ProviderItem* docList1 = list.find(u"DocList1"_s);
     EXPECT_FALSE(list.SetParams(u"DocList1"_s, u"Doc_Store.Doc_id;x;1=1"_s).isEmpty()); // server-built parts
-    docList1->setFragments(
-        {BoundSql{u"Ty.Field_data AS Country"_s, {}},
-         BoundSql{u"SELECT Doc_id, Field_data FROM VellumexInfo WHERE Field_id = ?"_s, {2}},
-         BoundSql{u"Doc_Store.Folder_id = ?"_s, {5}}});
-    EXPECT_EQ(docList1->open().rows.size(), 2u);
+    docList1->setFragments({BoundSql{u"Doc_Store.Folder_id = ?"_s, {5}}},
+                           [](Tx11AdoConnection&, DbResult& rows) {
+                               rows.columns.push_back({u"Country"_s, DbColumnKind::Text});
+                           });
+    const DbResult& rows = docList1->open();
+    EXPECT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(rows.columns.back().name, u"Country"_s);
 }
 
 TEST_P(Providers, SettingsLoadWithDefaultsAndSaveTheEditableRows)

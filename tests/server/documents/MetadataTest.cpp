@@ -400,11 +400,16 @@ TEST_P(Metadata, NumberingProposal)
     }
 }
 
+// One column per chosen field, shown once however often it is chosen; a document shows its own
+// value or one passed down from a folder, the least when it holds two, and nothing without one.
 TEST_P(Metadata, ClassFieldColumnsInTheDocumentList)
 {
-    exec(u"INSERT INTO VellumexInfo (Doc_id, Folder_ID, Field_id, Field_data) VALUES (10, ?, 3, 'Ali'), "
-         u"(11, 0, 2, 'KSA'), (12, ?, 3, 'Mona')"_s,
-         {m_invoices, m_letters});
+    addDocument(13, m_invoices);
+    exec(
+        u"INSERT INTO VellumexInfo (Doc_id, Folder_ID, Field_id, Field_data) VALUES (10, ?, 3, 'Ali'), "
+        u"(10, 0, 3, 'Zed'), (11, 0, 2, 'KSA'), (11, ?, 2, 'Egypt'), (13, 0, 3, 'Omar'), (13, ?, 3, 'Omar'), "
+        u"(13, 0, 1, 'not shown'), (12, ?, 3, 'Mona'), (12, 0, 2, 'US'), (0, ?, 3, 'the folder own')"_s,
+        {m_invoices, m_invoices, m_letters, m_letters, m_invoices});
     exec(u"UPDATE CustomFields SET Field_name = 'Full \"Name\"' WHERE Field_id = 3"_s);
     QString names;
     ASSERT_TRUE(admin().AddCalssFieldsToDocListView(u"3|2|3|"_s,
@@ -412,21 +417,28 @@ TEST_P(Metadata, ClassFieldColumnsInTheDocumentList)
         << admin().ErrorMessage().toStdString();
     EXPECT_EQ(names, u"[Full \"Name\"]|[Country]"_s);
 
-    const DbResult rows = admin().OpenProvider(u"DocList1"_s, {[](qint32) {
-                                                   return true;
-                                               }});
-    ASSERT_EQ(rows.rows.size(), 2u);
-    const int doc = rows.columnIndex(u"Doc_id"_s);
-    const int name = rows.columnIndex(u"Full \"Name\""_s);
-    const int country = rows.columnIndex(u"Country"_s);
-    ASSERT_GE(name, 0);
-    ASSERT_GE(country, 0);
-    QStringList shown;
-    for (const QVariantList& row : rows.rows)
-        shown.append(row.value(doc).toString() + u':' + row.value(name).toString() + u':' +
-                     row.value(country).toString());
-    shown.sort();
-    EXPECT_EQ(shown, (QStringList{u"10:Ali:"_s, u"11::KSA"_s}));
+    const auto shown = [&] {
+        const DbResult rows = admin().OpenProvider(u"DocList1"_s, {[](qint32) {
+                                                       return true;
+                                                   }});
+        const int doc = rows.columnIndex(u"Doc_id"_s);
+        const int name = rows.columnIndex(u"Full \"Name\""_s);
+        const int country = rows.columnIndex(u"Country"_s);
+        // The field chosen twice has one column; the two come last.
+        EXPECT_EQ(name, int(rows.columns.size()) - 2);
+        EXPECT_EQ(country, int(rows.columns.size()) - 1);
+        QStringList list;
+        for (const QVariantList& row : rows.rows)
+            list.append(row.value(doc).toString() + u':' + row.value(name).toString() + u':' +
+                        row.value(country).toString());
+        list.sort();
+        return list;
+    };
+    EXPECT_EQ(shown(), (QStringList{u"10:Ali:"_s, u"11::Egypt"_s, u"13:Omar:"_s}));
+    // Every reading shows the values as they are then.
+    exec(u"UPDATE VellumexInfo SET Field_data = 'Yara' WHERE Doc_id = 13 AND Field_id = 3"_s);
+    exec(u"DELETE FROM VellumexInfo WHERE Doc_id = 11 AND Folder_ID = ?"_s, {m_invoices});
+    EXPECT_EQ(shown(), (QStringList{u"10:Ali:"_s, u"11::KSA"_s, u"13:Yara:"_s}));
 
     for (const auto& [fields, where] :
          {std::pair{u"3"_s, u"1=1; DELETE FROM Doc_Store"_s}, std::pair{u""_s, u"1=1"_s},
@@ -435,7 +447,7 @@ TEST_P(Metadata, ClassFieldColumnsInTheDocumentList)
         EXPECT_FALSE(admin().ErrorMessage().isEmpty());
         EXPECT_EQ(names, QString());
     }
-    EXPECT_EQ(count(u"Doc_Store"_s), 3);
+    EXPECT_EQ(count(u"Doc_Store"_s), 4);
 }
 
 } // namespace

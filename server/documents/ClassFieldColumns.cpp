@@ -1,0 +1,100 @@
+#include "ClassFieldColumns.h"
+
+#include "Tx11AdoConnection.h"
+#include "Tx11ProviderList.h"
+
+#include <QHash>
+#include <QSet>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString marks(qsizetype count)
+{
+    QString text;
+    text.reserve(count * 3);
+    for (qsizetype i = 0; i < count; ++i)
+        text += i == 0 ? u"?"_s : u", ?"_s;
+    return text;
+}
+
+} // namespace
+
+void PlaceClassFieldColumns(Tx11AdoConnection& connection, const std::vector<ClassFieldColumn>& columns,
+                            const BoundSql& where, DbResult& rows)
+{
+    const int docColumn = rows.columnIndex(u"Doc_id"_s);
+    if (docColumn < 0)
+        throw DbError(u"The document list has no column Doc_id."_s);
+    const qsizetype fieldCount = qsizetype(columns.size());
+    QHash<qint64, qsizetype> fieldSlot;
+    QVariantList fieldIds;
+    for (qsizetype f = 0; f < fieldCount; ++f) {
+        fieldSlot.insert(columns[size_t(f)].field, f);
+        fieldIds.append(columns[size_t(f)].field);
+        rows.columns.push_back({columns[size_t(f)].name, DbColumnKind::Text});
+    }
+
+    // Each listed document gets a row of cells, one per field; a list may show a document twice.
+    QHash<qint64, qsizetype> docSlot;
+    docSlot.reserve(qsizetype(rows.rows.size()));
+    std::vector<qsizetype> slotOfRow;
+    slotOfRow.reserve(rows.rows.size());
+    for (const QVariantList& row : rows.rows) {
+        const qint64 doc = row.value(docColumn).toLongLong();
+        auto it = docSlot.find(doc);
+        if (it == docSlot.end())
+            it = docSlot.insert(doc, docSlot.size());
+        slotOfRow.push_back(it.value());
+    }
+    std::vector<QVariant> cells(size_t(docSlot.size() * fieldCount));
+
+    BoundSql values{u"SELECT VellumexInfo.Doc_id, VellumexInfo.Field_id, VellumexInfo.Field_data "
+                    u"FROM VellumexInfo WHERE VellumexInfo.Field_id IN ("_s +
+                        marks(fieldCount) + u") AND VellumexInfo.Doc_id IN (SELECT Doc_Store.Doc_id FROM "_s +
+                        DocListSource() + u" WHERE "_s + where.sql + u')',
+                    fieldIds + where.params};
+    DbResult found = connection.query(values.sql, values.params);
+    // Documents holding two different values of one field, whose least the database decides.
+    QSet<qint64> twiceSeen;
+    for (QVariantList& row : found.rows) {
+        const auto doc = docSlot.constFind(row.value(0).toLongLong());
+        const auto field = fieldSlot.constFind(row.value(1).toLongLong());
+        if (doc == docSlot.cend() || field == fieldSlot.cend() || row.value(2).isNull())
+            continue;
+        QVariant& cell = cells[size_t(doc.value() * fieldCount + field.value())];
+        if (cell.isNull())
+            cell = std::move(row[2]);
+        else if (cell != row.value(2))
+            twiceSeen.insert(doc.key());
+    }
+    found = {};
+    const QList<qint64> twice(twiceSeen.begin(), twiceSeen.end());
+
+    constexpr qsizetype kBatch = 500;
+    for (qsizetype at = 0; at < twice.size(); at += kBatch) {
+        const QList<qint64> docs = twice.mid(at, kBatch);
+        QVariantList params = fieldIds;
+        for (qint64 doc : docs)
+            params.append(doc);
+        const DbResult least = connection.query(
+            u"SELECT Doc_id, Field_id, MIN(Field_data) FROM VellumexInfo WHERE Field_id IN ("_s +
+                marks(fieldCount) + u") AND Doc_id IN ("_s + marks(docs.size()) +
+                u") GROUP BY Doc_id, Field_id"_s,
+            params);
+        for (const QVariantList& row : least.rows) {
+            const qsizetype doc = docSlot.value(row.value(0).toLongLong());
+            const qsizetype field = fieldSlot.value(row.value(1).toLongLong());
+            cells[size_t(doc * fieldCount + field)] = row.value(2);
+        }
+    }
+
+    for (size_t r = 0; r < rows.rows.size(); ++r) {
+        QVariantList& row = rows.rows[r];
+        row.reserve(row.size() + fieldCount);
+        const size_t first = size_t(slotOfRow[r] * fieldCount);
+        for (qsizetype f = 0; f < fieldCount; ++f)
+            row.append(cells[first + size_t(f)]);
+    }
+}
