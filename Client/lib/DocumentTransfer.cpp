@@ -20,8 +20,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Pieces of a file on the wire.
-constexpr qint64 kChunkSize = 64 * 1024;
+// Pieces of a file on the wire: large, because each one costs a message through the transport and
+// a progress report back.
+constexpr qint64 kChunkSize = DocumentTransfer::ChunkSize;
 // A transfer may take long; a vanished server is noticed by keepalive, not by this.
 constexpr std::chrono::hours kTransferDeadline(24);
 

@@ -34,6 +34,8 @@ class DocumentTransfer final
 public:
     // Called on the calling thread with each byte count the server reports while it writes.
     using Progress = std::function<void(qint64 bytes)>;
+    // Bytes of the container in each upload message (the last one of a file may be shorter).
+    static constexpr qint64 ChunkSize = qint64(1) << 20;
 
     explicit DocumentTransfer(ClientSession& session) : m_session(session) {}
     DocumentTransfer(const DocumentTransfer&) = delete;

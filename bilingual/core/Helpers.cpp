@@ -5,7 +5,13 @@
 #include <QFile>
 
 #include <libdeflate.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -79,7 +85,31 @@ quint32 UpdateCRC32(quint32 crc, const void* data, size_t size)
 
 namespace {
 
-// Reads the whole file into crc; on failure keeps the value computed so far and says why.
+// CRC-32 of size bytes of the open file from offset, read with pread so that several ranges of one
+// file can be read at once; false with errno set when reading fails or the file ends early.
+bool crcOfRange(int fd, qint64 offset, qint64 size, quint32& crc)
+{
+    std::vector<char> buffer(size_t(std::min<qint64>(size, qint64(1) << 20)));
+    crc = 0;
+    while (size > 0) {
+        const ssize_t n =
+            ::pread(fd, buffer.data(), size_t(std::min<qint64>(size, qint64(buffer.size()))), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO; // shorter than its size said: it changed while being read
+            return false;
+        }
+        crc = UpdateCRC32(crc, buffer.data(), size_t(n));
+        offset += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Reads the whole file into crc; on failure says why (and crc holds no useful value). A large file is read in
+// two halves at once, their checksums joined: the pass over the file is then as short as reading it allows.
 bool crcOfFile(const QString& fileName, quint32& crc, QString& error)
 {
     crc = 0;
@@ -88,17 +118,37 @@ bool crcOfFile(const QString& fileName, quint32& crc, QString& error)
         error = file.errorString();
         return false;
     }
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const qint64 n = file.read(buffer.data(), qint64(buffer.size()));
-        if (n < 0) {
-            error = file.errorString();
-            return false;
+    const qint64 size = file.size();
+    constexpr qint64 kSplitFrom = qint64(8) << 20;
+    if (file.isSequential() || size < kSplitFrom || std::thread::hardware_concurrency() < 2) {
+        std::vector<char> buffer(1 << 20);
+        for (;;) {
+            const qint64 n = file.read(buffer.data(), qint64(buffer.size()));
+            if (n < 0) {
+                error = file.errorString();
+                return false;
+            }
+            if (n == 0)
+                return true;
+            crc = UpdateCRC32(crc, buffer.data(), size_t(n));
         }
-        if (n == 0)
-            return true;
-        crc = UpdateCRC32(crc, buffer.data(), size_t(n));
     }
+    const qint64 firstPart = size / 2;
+    quint32 second = 0;
+    int secondErrno = 0;
+    std::thread other([&] {
+        if (!crcOfRange(file.handle(), firstPart, size - firstPart, second))
+            secondErrno = errno;
+    });
+    const bool firstOk = crcOfRange(file.handle(), 0, firstPart, crc);
+    const int firstErrno = errno;
+    other.join();
+    if (!firstOk || secondErrno != 0) {
+        error = QString::fromLocal8Bit(std::strerror(firstOk ? secondErrno : firstErrno));
+        return false;
+    }
+    crc = quint32(crc32_combine(crc, second, z_off_t(size - firstPart)));
+    return true;
 }
 
 } // namespace

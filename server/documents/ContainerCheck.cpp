@@ -67,8 +67,16 @@ bool ContainerCheck::feed(const char* data, qint64 size)
                 return fail(u"The received file expands to more than the announced %1 bytes."_s.arg(
                     m_expectedLength));
             m_in.clear();
-            m_in.reserve(size_t(m_blockCompressed));
             m_inBlock = true;
+            continue;
+        }
+        if (m_in.empty() && size >= m_blockCompressed) {
+            // The whole block lies in this piece: expanded where it is, without a copy.
+            if (!expandBlock(reinterpret_cast<const unsigned char*>(data), size_t(m_blockCompressed)))
+                return false;
+            data += m_blockCompressed;
+            size -= m_blockCompressed;
+            m_inBlock = false;
             continue;
         }
         const qint64 take = qMin(m_blockCompressed - qint64(m_in.size()), size);
@@ -76,28 +84,29 @@ bool ContainerCheck::feed(const char* data, qint64 size)
         data += take;
         size -= take;
         if (qint64(m_in.size()) == m_blockCompressed) {
-            if (!expandBlock())
+            if (!expandBlock(m_in.data(), m_in.size()))
                 return false;
+            m_in.clear();
             m_inBlock = false;
         }
     }
     return m_failure.isEmpty();
 }
 
-bool ContainerCheck::expandBlock()
+bool ContainerCheck::expandBlock(const unsigned char* in, size_t size)
 {
     m_out.resize(size_t(m_blockLength));
     size_t inUsed = 0;
     size_t outUsed = 0;
-    const libdeflate_result result = libdeflate_zlib_decompress_ex(
-        m_decompressor, m_in.data(), m_in.size(), m_out.data(), m_out.size(), &inUsed, &outUsed);
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(m_decompressor, in, size, m_out.data(),
+                                                                   m_out.size(), &inUsed, &outUsed);
     if (result == LIBDEFLATE_INSUFFICIENT_SPACE)
         return fail(notAContainer(u"a block expands beyond its stated length."_s));
     if (result != LIBDEFLATE_SUCCESS)
         return fail(notAContainer(u"a block does not expand."_s));
     if (qint64(outUsed) != m_blockLength)
         return fail(notAContainer(u"a block does not expand to its stated length."_s));
-    if (inUsed != m_in.size())
+    if (inUsed != size)
         return fail(notAContainer(u"a block holds extra bytes."_s));
     m_crc = quint32(libdeflate_crc32(m_crc, m_out.data(), outUsed));
     m_length += qint64(outUsed);

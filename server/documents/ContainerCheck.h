@@ -28,7 +28,7 @@ public:
 
 private:
     bool fail(const QString& why);
-    bool expandBlock();
+    bool expandBlock(const unsigned char* in, size_t size);
 
     libdeflate_decompressor* m_decompressor = nullptr;
     qint64 m_expectedLength = 0;
@@ -40,7 +40,7 @@ private:
     bool m_inBlock = false;
     qint64 m_blockLength = 0;         // expanded length the block's header states
     qint64 m_blockCompressed = 0;     // compressed length the block's header states
-    std::vector<unsigned char> m_in;  // the block's compressed bytes as they arrive
+    std::vector<unsigned char> m_in;  // a block's compressed bytes gathered across pieces
     std::vector<unsigned char> m_out; // its expanded bytes
     QString m_failure;
 };

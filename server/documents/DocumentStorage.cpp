@@ -373,6 +373,13 @@ void IncomingFile::write(const char* data, qint64 size)
         size -= n;
         m_written += n;
     }
+    // Start the disk writes of what arrived so far: the disk then works while the rest comes in,
+    // and the flush before the rename finds little left. Nothing is waited for here.
+    constexpr qint64 kWritebackStep = qint64(8) << 20;
+    if (m_written - m_writebackStarted >= kWritebackStep) {
+        ::sync_file_range(m_fd, m_writebackStarted, m_written - m_writebackStarted, SYNC_FILE_RANGE_WRITE);
+        m_writebackStarted = m_written;
+    }
 }
 
 void IncomingFile::flush()

@@ -126,6 +126,7 @@ private:
     int m_journalFd = -1;
     int m_fd = -1;
     qint64 m_written = 0;
+    qint64 m_writebackStarted = 0; // bytes whose disk writes were started
     bool m_created = false;
     bool m_flushed = false;
     bool m_committed = false;

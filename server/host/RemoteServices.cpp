@@ -48,8 +48,8 @@ QVariantMap mapOf(const google::protobuf::RepeatedPtrField<std::string>& columns
     return map;
 }
 
-// Chunks of a file stream, for files sent and received in pieces of this size.
-constexpr qint64 kChunkSize = 64 * 1024;
+// Pieces of a copy-out: large, because each one costs a message through the transport.
+constexpr qint64 kChunkSize = qint64(1) << 20;
 
 // The chunks of an upload as they arrive after its header. A client that cancels, or whose
 // connection drops, ends the stream without finishing it: the file is then incomplete.

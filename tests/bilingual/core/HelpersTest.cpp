@@ -57,3 +57,23 @@ TEST(Helpers, FileCrc32IsTheStandardOne)
     EXPECT_FALSE(FileCRC32(dir.filePath(u"missing"_s), &error).has_value());
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST(Helpers, FileCrc32OfALargeFileReadInPartsIsTheWholeFilesOne)
+{
+    // Large enough to be read in two parts at once, of an odd length so the parts differ.
+    QByteArray bytes((qsizetype(8) << 20) + 7, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"large.bin"_s);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    EXPECT_EQ(FileCRC32(path), UpdateCRC32(0, bytes.constData(), size_t(bytes.size())));
+}

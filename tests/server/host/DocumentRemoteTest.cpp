@@ -110,7 +110,7 @@ TEST_P(RemoteDocuments, FilesTravelWholeAndComeBackAsTheyWere)
     auto admin = loginAs(u"admin"_s, u"s3cret!"_s);
     DocumentTransfer transfer(*admin);
     const QString source = m_dir.filePath(u"in/report.pdf"_s);
-    const QByteArray original = randomBytes(300'000);
+    const QByteArray original = randomBytes(2'600'000); // three upload chunks
     ASSERT_TRUE(writeFile(source, original));
 
     qint64 reported = 0;
@@ -120,9 +120,9 @@ TEST_P(RemoteDocuments, FilesTravelWholeAndComeBackAsTheyWere)
     EXPECT_EQ(m_direct->DLookup(u"Doc_Store"_s, u"Doc_type"_s, Where(u"Doc_id = ?"_s, {added.docId})).toInt(),
               8);
     // The stored file is the container itself; the server reports every chunk it wrote but the
-    // first (64 KiB).
+    // first.
     const QString stored = storedFileOf(added.docId, 0);
-    EXPECT_EQ(QFileInfo(stored).size() - 64 * 1024, reported);
+    EXPECT_EQ(QFileInfo(stored).size() - DocumentTransfer::ChunkSize, reported);
 
     // The same content again is not sent: the archive names the folder that holds it.
     const DocumentTransfer::Added again = transfer.addFile(5, source);
