@@ -8,8 +8,10 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -101,24 +104,59 @@ public:
     explicit Writeback(QIODevice& out)
     {
         auto* file = qobject_cast<QFileDevice*>(&out);
-        if (file && file->handle() >= 0)
+        if (file && file->handle() >= 0) {
             m_file = file;
+            m_started = file->pos();
+        }
     }
+    // The output was written through the device up to its position.
     void advance()
     {
         if (!m_file || m_file->pos() - m_started < Step)
             return;
         if (!m_file->flush())
             return; // the next write reports it
-        const qint64 at = m_file->pos();
-        ::sync_file_range(m_file->handle(), m_started, at - m_started, SYNC_FILE_RANGE_WRITE);
-        m_started = at;
+        startUpTo(m_file->pos());
+    }
+    // The output was written past the device, straight to its file, up to `end`.
+    void advanceTo(qint64 end)
+    {
+        if (m_file && end - m_started >= Step)
+            startUpTo(end);
     }
 
 private:
+    void startUpTo(qint64 end)
+    {
+        ::sync_file_range(m_file->handle(), m_started, end - m_started, SYNC_FILE_RANGE_WRITE);
+        m_started = end;
+    }
+
     static constexpr qint64 Step = qint64(8) << 20;
     QFileDevice* m_file = nullptr;
     qint64 m_started = 0;
+};
+
+// The file of an output device that expanded batches may be written to directly, each at its own
+// offset by the worker that expanded it: the calling thread then only reads and keeps order, and
+// the copies into the page cache run on all cores. Only a file being appended to qualifies (its
+// device's buffer is flushed first), so that cutting it back after a fault leaves exactly what a
+// write in order would have left.
+struct DirectOutput
+{
+    int fd = -1;
+    qint64 base = 0; // the file's size when the run started
+
+    static DirectOutput of(QIODevice& out)
+    {
+        auto* file = qobject_cast<QFileDevice*>(&out);
+        // Appending writes ignore the offset they are given, so a device opened to append is not.
+        if (!file || file->handle() < 0 || file->isSequential() || (file->openMode() & QIODevice::Append) ||
+            !file->flush() || file->pos() != file->size())
+            return {};
+        return {file->handle(), file->pos()};
+    }
+    bool used() const { return fd >= 0; }
 };
 
 // One block within a batch: where its bytes sit in the batch's buffers.
@@ -143,6 +181,8 @@ struct Slot
     std::vector<BlockSpan> blocks;
     qint64 inUsed = 0;
     qint64 outUsed = 0;
+    int writeFd = -1; // when set, the worker writes `out` to this file at writeAt itself
+    qint64 writeAt = 0;
     std::string error;
     bool done = true;
 };
@@ -227,9 +267,30 @@ public:
                 return;
         }
         slot.outUsed = total;
+        if (slot.writeFd >= 0)
+            writeOut(slot);
     }
 
 private:
+    static void writeOut(Slot& slot)
+    {
+        const unsigned char* data = slot.out.data();
+        qint64 left = slot.outUsed;
+        qint64 at = slot.writeAt;
+        while (left > 0) {
+            const ssize_t n = ::pwrite(slot.writeFd, data, size_t(left), at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                slot.error = std::string("Cannot write the output: ") + std::strerror(n < 0 ? errno : ENOSPC);
+                return;
+            }
+            data += n;
+            left -= n;
+            at += n;
+        }
+    }
+
     bool expand(Slot& slot, const BlockSpan& b)
     {
         const auto expected = size_t(b.outLen);
@@ -626,6 +687,8 @@ void TDGCompressor::DecompressStream(QIODevice& in, QIODevice& out)
 
     const bool here = runsHere(total);
     const size_t blocksPerBatch = here ? 1 : MaxBlocksPerBatch;
+    const DirectOutput direct = here ? DirectOutput{} : DirectOutput::of(out);
+    qint64 expandedRead = 0; // output bytes of the blocks read so far, where the next batch goes
     const auto readNext = [&](Slot& s) {
         if (pendingError)
             std::rethrow_exception(std::exchange(pendingError, nullptr));
@@ -645,12 +708,20 @@ void TDGCompressor::DecompressStream(QIODevice& in, QIODevice& out)
                 throw;
             pendingError = std::current_exception();
         }
+        s.writeFd = direct.fd;
+        s.writeAt = direct.base + expandedRead;
+        if (!s.blocks.empty())
+            expandedRead += s.blocks.back().outStart + s.blocks.back().outLen;
         return !s.blocks.empty();
     };
     Writeback writeback(out);
     const auto finish = [&](const Slot& s) {
-        writeAll(out, s.out.data(), s.outUsed);
-        writeback.advance();
+        if (direct.used()) {
+            writeback.advanceTo(direct.base + OutStreamSize + s.outUsed);
+        } else {
+            writeAll(out, s.out.data(), s.outUsed);
+            writeback.advance();
+        }
         for (const BlockSpan& b : s.blocks) {
             OutStreamSize += b.outLen;
             if (OnProgress)
@@ -660,8 +731,19 @@ void TDGCompressor::DecompressStream(QIODevice& in, QIODevice& out)
     if (here) {
         pumpHere<InflateWorker>(readNext, finish);
     } else {
-        BlockPool pool(m_threadCount, [] { return std::make_unique<InflateWorker>(); });
-        pump(pool, readNext, finish);
+        try {
+            BlockPool pool(m_threadCount, [] { return std::make_unique<InflateWorker>(); });
+            pump(pool, readNext, finish);
+        } catch (...) {
+            // The workers are stopped: batches after the fault that they wrote are cut off again.
+            if (direct.used()) {
+                [[maybe_unused]] const int cut = ::ftruncate(direct.fd, direct.base + OutStreamSize);
+                out.seek(direct.base + OutStreamSize);
+            }
+            throw;
+        }
+        if (direct.used() && !out.seek(direct.base + OutStreamSize))
+            fail(u"Cannot write the output: %1"_s.arg(out.errorString()));
     }
     InStreamSize = consumed;
 }

@@ -500,6 +500,44 @@ TEST_F(TDGCompressorFiles, RoundTripReplacesAnExistingDestination)
     EXPECT_EQ(readFile(u"back"_s), plain);
 }
 
+TEST_F(TDGCompressorFiles, ExpandingIntoAFileWithWorkersLeavesWhatWritingInOrderWould)
+{
+    // Several batches, so the workers write their parts of the file themselves.
+    const QByteArray plain = textBytes(60 * Block + 123);
+    QByteArray container = compressBytes(plain, 1);
+    const auto expandInto = [&](const QByteArray& packed, QIODevice& out) {
+        QBuffer in;
+        in.setData(packed);
+        in.open(QIODevice::ReadOnly);
+        TDGCompressor compressor;
+        compressor.setThreadCount(3);
+        compressor.DecompressStream(in, out);
+    };
+
+    // After what the file already holds, and its position left at the end for whoever writes on.
+    QFile out(path(u"out"_s));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("head");
+    expandInto(container, out);
+    out.write("tail");
+    out.close();
+    EXPECT_EQ(readFile(u"out"_s), "head" + plain + "tail");
+
+    // A fault in a later block: the file holds exactly what an in-order write leaves, nothing of the
+    // blocks after the fault that workers had already expanded.
+    const std::vector<BlockView> blocks = splitContainer(container);
+    container.replace(blocks[40].offset + 8, blocks[40].packedLen, randomBytes(blocks[40].packedLen, 9));
+    QBuffer inOrder;
+    inOrder.open(QIODevice::WriteOnly);
+    EXPECT_THROW(expandInto(container, inOrder), ContainerError);
+    ASSERT_GT(inOrder.data().size(), 0);
+    QFile damaged(path(u"damaged"_s));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    EXPECT_THROW(expandInto(container, damaged), ContainerError);
+    damaged.close();
+    EXPECT_EQ(readFile(u"damaged"_s), inOrder.data());
+}
+
 TEST_F(TDGCompressorFiles, UnreadableSourceOrUnwritableDestinationFails)
 {
     writeFile(u"plain"_s, textBytes(1000));
