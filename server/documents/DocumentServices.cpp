@@ -5,6 +5,7 @@
 #include "DocumentStorage.h"
 #include "LogCodes.h"
 #include "SetupData.h"
+#include "StorageJournal.h"
 #include "TextIndexStore.h"
 #include "Tx11AdoConnection.h"
 
@@ -14,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,7 +23,11 @@ using namespace Qt::Literals::StringLiterals;
 // The document methods: adding, checking in, copying out, moving, locking and deleting documents
 // and their versions. Each one's database work is one transaction, and files are handled around it
 // so that nothing is left half done: a received file is complete on disk before its rows commit
-// and is removed when they do not; a deleted document's rows go first, then its files.
+// and is removed when they do not; a moved file lies in both folders while the rows commit and
+// leaves the one the rows do not name after; a deleted document's rows go first, then its files.
+// Every such change has its entry in the storage journal before a file changes, and the files are
+// settled after the commit by what the rows say, so a process killed at any moment leaves
+// nothing that start-up cannot settle the same way.
 
 namespace {
 
@@ -289,6 +295,7 @@ TdocAdmin::DocAddNewBatch(const std::vector<BatchFile>& files, qint32 pUser_ID, 
     std::vector<BatchResult> results(files.size());
     std::vector<size_t> accepted;
     std::vector<std::unique_ptr<IncomingFile>> incoming(files.size());
+    std::optional<JournalEntry> journal;
     // Whatever fails the whole batch fails every file that was not refused alone.
     const auto failBatch = [&](const QString& why) {
         m_errorMsg = why;
@@ -297,6 +304,8 @@ TdocAdmin::DocAddNewBatch(const std::vector<BatchFile>& files, qint32 pUser_ID, 
             if (file)
                 file->discard();
         }
+        if (journal)
+            journal->drop();
         for (const size_t i : accepted) {
             if (results[i].error.isEmpty())
                 results[i].error = why;
@@ -358,7 +367,7 @@ TdocAdmin::DocAddNewBatch(const std::vector<BatchFile>& files, qint32 pUser_ID, 
         if (accepted.empty())
             return results;
         const QString storagePath = m_connection.ReadSetting(SettingStoragePath, u"False"_s).toString();
-        UploadBatchJournal journal(DocumentStorage::journalDirectory(storagePath), journalItems);
+        journal.emplace(DocumentStorage::journalDirectory(storagePath), journalItems);
 
         // The containers arrive one after another; a file that turns out wrong fails alone.
         std::string chunk;
@@ -462,6 +471,7 @@ TdocAdmin::DocAddNewBatch(const std::vector<BatchFile>& files, qint32 pUser_ID, 
             incoming[i].reset();
             results[i].docId = id->second;
         }
+        journal->drop();
     } catch (const std::exception& e) {
         return failBatch(QString::fromUtf8(e.what()));
     }
@@ -494,7 +504,10 @@ bool TdocAdmin::DocCheckIn(qint32 pFolder_id, qint32 pDoc_id, qint32 pDocCRC, qi
 
         const QDateTime now = QDateTime::currentDateTime();
         writeAll(m_connection, [&] {
-            if (unchanged()) // another session checked the same content in meanwhile
+            // Another session may have moved or deleted the document, or checked the same content
+            // in, meanwhile.
+            requireDocumentIn(m_connection, pDoc_id, pFolder_id);
+            if (unchanged())
                 throw DbError(kNoChange);
             const qint32 version =
                 nextId(m_connection, u"Doc_Ver"_s, u"Doc_ver"_s, Where(u"Doc_id = ?"_s, {pDoc_id}));
@@ -588,6 +601,22 @@ bool TdocAdmin::DocUndoCheckout(qint32 pFolder_id, qint32 pDoc_id, qint32 pUser_
     });
 }
 
+namespace {
+
+// The journal entry of a change to stored files is settled once the rows are committed or rolled
+// back: the files are made to agree with what the rows say now. An entry that cannot be settled
+// stays for start-up; the call's outcome is that of its rows.
+void settleAfter(Tx11AdoConnection& connection, JournalEntry& entry)
+{
+    const DocumentStorage::Settlement settled = SettleJournalItems(connection, entry.items());
+    if (settled.errors.isEmpty())
+        entry.drop();
+    else
+        qWarning("%s", qUtf8Printable(settled.errors.join(u'\n')));
+}
+
+} // namespace
+
 bool TdocAdmin::DocMove(qint32 pDoc_id, qint32 POldFolder_ID, qint32 PNewFolder_Id, qint32 pUser_ID)
 {
     return guarded<bool>(false, [&] {
@@ -596,21 +625,35 @@ bool TdocAdmin::DocMove(qint32 pDoc_id, qint32 POldFolder_ID, qint32 PNewFolder_
         requireDocumentIn(m_connection, pDoc_id, POldFolder_ID);
         const QString from = storageDirectory(POldFolder_ID);
         const QString to = storageDirectory(PNewFolder_Id);
-        const CurrentVersion current = currentVersion(m_connection, pDoc_id);
+        const CurrentVersion before = currentVersion(m_connection, pDoc_id);
 
         // The current version's file goes with the document; older versions' files stay where their
-        // rows say they are. A file already missing is no reason to refuse the move.
-        const QString source = from + u'/' + current.fileName;
-        const QString target = to + u'/' + current.fileName;
-        const bool moveFile = from != to && QFileInfo::exists(source);
-        if (moveFile) {
-            if (!QDir().mkpath(to))
-                throw StorageError(u"Cannot create the folder %1."_s.arg(QDir::toNativeSeparators(to)));
-            DocumentStorage::moveFile(source, target);
-        }
+        // rows say they are. While the rows commit the file lies in both folders, and the journal
+        // names both, so that whatever becomes of the commit the copy the rows do not name goes.
+        const QString storagePath = m_connection.ReadSetting(SettingStoragePath, u"False"_s).toString();
+        const auto places = [&](const CurrentVersion& v) {
+            return std::vector<DocumentStorage::JournalItem>{{from, v.fileName, v.crc},
+                                                             {to, v.fileName, v.crc}};
+        };
+        std::optional<JournalEntry> journal;
+        if (from != to)
+            journal.emplace(DocumentStorage::journalDirectory(storagePath), places(before));
         const QDateTime now = QDateTime::currentDateTime();
         try {
             writeAll(m_connection, [&] {
+                // What was read before may have changed: another session may have moved, deleted or
+                // checked in the document meanwhile.
+                requireDocumentIn(m_connection, pDoc_id, POldFolder_ID);
+                const CurrentVersion current = currentVersion(m_connection, pDoc_id);
+                const QString source = from + u'/' + current.fileName;
+                // A file already missing is no reason to refuse the move.
+                if (journal && QFileInfo::exists(source)) {
+                    journal->append(places(current));
+                    if (!QDir().mkpath(to))
+                        throw StorageError(
+                            u"Cannot create the folder %1."_s.arg(QDir::toNativeSeparators(to)));
+                    DocumentStorage::placeCopy(source, to + u'/' + current.fileName);
+                }
                 m_connection.query(u"UPDATE Doc_Store SET Folder_id = ? WHERE Doc_id = ?"_s,
                                    {PNewFolder_Id, pDoc_id});
                 m_connection.query(
@@ -634,15 +677,12 @@ bool TdocAdmin::DocMove(qint32 pDoc_id, qint32 POldFolder_ID, qint32 PNewFolder_
                 writeLog(m_connection, pUser_ID, LogOp::DocMove, QString::number(pDoc_id), now);
             });
         } catch (...) {
-            if (moveFile) {
-                try {
-                    DocumentStorage::moveFile(target, source);
-                } catch (const StorageError&) {
-                    // the rows failed and the file cannot go back: `check` reports where it is
-                }
-            }
+            if (journal)
+                settleAfter(m_connection, *journal);
             throw;
         }
+        if (journal)
+            settleAfter(m_connection, *journal);
         refreshDocumentProviders(m_provs);
         return true;
     });
@@ -686,52 +726,66 @@ bool TdocAdmin::DocDelete(qint32 pDoc_id, qint32 pFolder_id, qint32 pUser_ID)
         if (!docPermissions(pUser_ID, pFolder_id, pDoc_id).CanDel)
             deny();
         requireDocumentIn(m_connection, pDoc_id, pFolder_id);
-        const DbResult versions = m_connection.query(
-            u"SELECT Doc_Ver.Doc_map, Folders.Folder_id, Folders.Map FROM Doc_Ver "
-            u"LEFT JOIN Folders ON Folders.Folder_id = Doc_Ver.Folder_ID WHERE Doc_Ver.Doc_id = ?"_s,
-            {pDoc_id});
-        if (versions.rows.empty())
-            throw NotFoundError(notFound(pDoc_id));
-        // Versions may lie in different folders after moves; a moved file is looked for in every
-        // folder any of the document's versions names.
+        // Every place a file of the document may lie in: versions may lie in different folders after
+        // moves, and a moved file is looked for in every folder any of the document's versions names.
         const QString storagePath = m_connection.ReadSetting(SettingStoragePath, u"False"_s).toString();
-        std::set<QString> names;
-        std::set<QString> directories;
-        for (const QVariantList& row : versions.rows) {
-            if (DocumentStorage::isStoredFileName(row.value(0).toString()))
-                names.insert(row.value(0).toString());
-            if (row.value(1).isValid()) {
-                try {
-                    directories.insert(
-                        DocumentStorage::folderDirectory(storagePath, row.value(2).toString()));
-                } catch (const StorageError&) {
-                    // a folder row naming no usable sub-folder holds no file of ours
+        const auto places = [&] {
+            const DbResult versions = m_connection.query(
+                u"SELECT Doc_Ver.Doc_map, Doc_Ver.Doc_CRC, Folders.Folder_id, Folders.Map FROM Doc_Ver "
+                u"LEFT JOIN Folders ON Folders.Folder_id = Doc_Ver.Folder_ID WHERE Doc_Ver.Doc_id = ?"_s,
+                {pDoc_id});
+            if (versions.rows.empty())
+                throw NotFoundError(notFound(pDoc_id));
+            std::map<QString, qint32> files;
+            std::set<QString> directories;
+            for (const QVariantList& row : versions.rows) {
+                if (DocumentStorage::isStoredFileName(row.value(0).toString()))
+                    files.emplace(row.value(0).toString(), row.value(1).toInt());
+                if (row.value(2).isValid()) {
+                    try {
+                        directories.insert(
+                            DocumentStorage::folderDirectory(storagePath, row.value(3).toString()));
+                    } catch (const StorageError&) {
+                        // a folder row naming no usable sub-folder holds no file of ours
+                    }
                 }
             }
+            std::vector<DocumentStorage::JournalItem> items;
+            for (const QString& directory : directories) {
+                for (const auto& [name, crc] : files)
+                    items.push_back({directory, name, crc});
+            }
+            return items;
+        };
+        // The files go after the rows are committed, as the journal says.
+        JournalEntry journal(DocumentStorage::journalDirectory(storagePath), places());
+        try {
+            writeAll(m_connection, [&] {
+                // Another session may have moved the document, or checked in a version, meanwhile.
+                requireDocumentIn(m_connection, pDoc_id, pFolder_id);
+                journal.append(places());
+                m_connection.query(u"DELETE FROM Doc_Ver WHERE Doc_id = ?"_s, {pDoc_id});
+                m_connection.query(u"DELETE FROM VellumexInfo WHERE Doc_id = ?"_s, {pDoc_id});
+                // Ids are reused (largest plus one): a later document must not find this one's metadata.
+                m_connection.query(u"DELETE FROM Keywords WHERE Doc_id = ?"_s, {pDoc_id});
+                m_connection.query(u"DELETE FROM Doc_RelationShips WHERE Doc_id = ? OR Rel_Doc_ID = ?"_s,
+                                   {pDoc_id, pDoc_id});
+                m_connection.query(u"DELETE FROM Doc_Store WHERE Doc_id = ?"_s, {pDoc_id});
+                RemoveDocumentText(m_connection, pDoc_id);
+                m_connection.query(
+                    u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) - 1 WHERE Folder_id = ?"_s,
+                    {pFolder_id});
+                if (!m_foldDocSec.DelUserDocPermAfetrDeleteDoc(pUser_ID, pFolder_id, pDoc_id))
+                    throw DbError(m_foldDocSec.ErrorMsg());
+                writeLog(m_connection, pUser_ID, LogOp::DocDelete, QString::number(pDoc_id),
+                         QDateTime::currentDateTime());
+            });
+        } catch (...) {
+            settleAfter(m_connection, journal);
+            throw;
         }
-
-        writeAll(m_connection, [&] {
-            m_connection.query(u"DELETE FROM Doc_Ver WHERE Doc_id = ?"_s, {pDoc_id});
-            m_connection.query(u"DELETE FROM VellumexInfo WHERE Doc_id = ?"_s, {pDoc_id});
-            // Ids are reused (largest plus one): a later document must not find this one's metadata.
-            m_connection.query(u"DELETE FROM Keywords WHERE Doc_id = ?"_s, {pDoc_id});
-            m_connection.query(u"DELETE FROM Doc_RelationShips WHERE Doc_id = ? OR Rel_Doc_ID = ?"_s,
-                               {pDoc_id, pDoc_id});
-            m_connection.query(u"DELETE FROM Doc_Store WHERE Doc_id = ?"_s, {pDoc_id});
-            RemoveDocumentText(m_connection, pDoc_id);
-            m_connection.query(
-                u"UPDATE Folders SET Doc_count = COALESCE(Doc_count, 0) - 1 WHERE Folder_id = ?"_s,
-                {pFolder_id});
-            if (!m_foldDocSec.DelUserDocPermAfetrDeleteDoc(pUser_ID, pFolder_id, pDoc_id))
-                throw DbError(m_foldDocSec.ErrorMsg());
-            writeLog(m_connection, pUser_ID, LogOp::DocDelete, QString::number(pDoc_id),
-                     QDateTime::currentDateTime());
-        });
-        // The rows are gone; a file that cannot be removed now is only a stray that `check` finds.
-        for (const QString& directory : directories) {
-            for (const QString& name : names)
-                DocumentStorage::removeFile(directory + u'/' + name);
-        }
+        // A file that cannot be removed now stays named in the journal for start-up.
+        settleAfter(m_connection, journal);
         refreshDocumentProviders(m_provs);
         return true;
     });

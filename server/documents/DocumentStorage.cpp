@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <set>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,6 +40,9 @@ constexpr char16_t kPartialSuffix[] = u".part";
 constexpr char16_t kJournalFolder[] = u".vellumex-uploads";
 constexpr char16_t kJournalSuffix[] = u".upload";
 constexpr char16_t kBatchSuffix[] = u".batch";
+constexpr char16_t kEntrySuffix[] = u".entry";
+// Where a file system cannot make unnamed files, an entry is written under this suffix first.
+constexpr char16_t kNewEntrySuffix[] = u".new";
 
 void writeAllTo(int fd, const QByteArray& bytes, const QString& path)
 {
@@ -63,6 +67,96 @@ bool liesInStorage(const QString& directory, const QString& root)
     const QString name = QFileInfo(clean).fileName();
     return clean == root ||
            (QFileInfo(clean).path() == root && !name.isEmpty() && name != u"."_s && name != u".."_s);
+}
+
+// Creates the journal entry `name` holding `bytes`, locked by this process and flushed, and returns
+// its descriptor. The entry is written without a name (or, where the file system cannot do that,
+// under a staged name), locked and flushed, and only then given its name, so that a reader never
+// takes an entry its writer has not locked and filled, and a writer killed before leaves nothing.
+// Throws StorageError.
+int createEntry(const QString& journalDirectory, const QString& name, const QByteArray& bytes)
+{
+    if (!QDir().mkpath(journalDirectory))
+        throw StorageError(u"Cannot create the folder %1."_s.arg(QDir::toNativeSeparators(journalDirectory)));
+    const QString path = journalDirectory + u'/' + name;
+    QString staged;
+    int fd = ::open(native(journalDirectory).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            failWith(u"Cannot create"_s, path, errno);
+        staged = path + QString::fromUtf16(kNewEntrySuffix);
+        fd = ::open(native(staged).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            failWith(u"Cannot create"_s, staged, errno);
+    }
+    try {
+        if (::flock(fd, LOCK_EX) != 0)
+            failWith(u"Cannot lock"_s, path, errno);
+        writeAllTo(fd, bytes, path);
+        if (::fdatasync(fd) != 0)
+            failWith(u"Cannot flush"_s, path, errno);
+        if (staged.isEmpty()) {
+            // Naming an unnamed file never replaces one.
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native(path).constData(), AT_SYMLINK_FOLLOW) !=
+                0)
+                failWith(u"Cannot create"_s, path, errno);
+        } else if (::renameat2(AT_FDCWD, native(staged).constData(), AT_FDCWD, native(path).constData(),
+                               RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS)
+                failWith(u"Cannot create"_s, path, errno);
+            if (::link(native(staged).constData(), native(path).constData()) != 0)
+                failWith(u"Cannot create"_s, path, errno);
+            ::unlink(native(staged).constData());
+        }
+        DocumentStorage::syncDirectory(journalDirectory);
+    } catch (...) {
+        if (!staged.isEmpty())
+            ::unlink(native(staged).constData());
+        ::close(fd);
+        throw;
+    }
+    return fd;
+}
+
+QString journalLine(const DocumentStorage::JournalItem& item)
+{
+    const QString directory = QDir::cleanPath(item.directory);
+    if (directory.contains(u'\t') || directory.contains(u'\n'))
+        throw StorageError(u"The storage folder %1 cannot be named in the storage journal."_s.arg(
+            QDir::toNativeSeparators(directory)));
+    return directory + u'\t' + item.storedName + u'\t' + QString::number(item.crc) + u'\n';
+}
+
+// True while `fd` is still the file at `path`: its writer removes an entry before it unlocks it,
+// so an entry locked and still in place belongs to a process that is gone.
+bool stillNamed(int fd, const QString& path)
+{
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(fd, &held) == 0 && ::stat(native(path).constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Copies a file to `to` through a partial name, flushed, without replacing anything there.
+void copyFile(const QString& from, const QString& to)
+{
+    IncomingFile copy(QFileInfo(to).absolutePath(), QFileInfo(to).fileName());
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw StorageError(u"Cannot read %1: %2"_s.arg(QDir::toNativeSeparators(from), source.errorString()));
+    copy.open();
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (qint64 n; (n = source.read(buffer.data(), buffer.size())) > 0;)
+        copy.write(buffer.constData(), n);
+    if (!source.atEnd())
+        throw StorageError(u"Cannot read %1: %2"_s.arg(QDir::toNativeSeparators(from), source.errorString()));
+    copy.commit();
+    copy.keep();
 }
 
 } // namespace
@@ -127,32 +221,130 @@ QString journalDirectory(const QString& storagePath)
     return folderDirectory(storagePath, {}) + u'/' + QString::fromUtf16(kJournalFolder);
 }
 
-UnfinishedUploads removeUnfinishedUploads(const QString& storagePath,
-                                          const std::function<bool(const QString&, qint32)>& committed)
+void Settlement::add(const Settlement& other)
 {
-    UnfinishedUploads found;
+    entries += other.entries;
+    filesRemoved += other.filesRemoved;
+    filesMoved += other.filesMoved;
+    errors += other.errors;
+}
+
+Settlement settleItems(const std::vector<JournalItem>& items, const PlaceOf& placeOf)
+{
+    Settlement done;
+    // Each stored name with every place the entry names for it, in the entry's order.
+    std::vector<std::pair<JournalItem, std::vector<QString>>> names;
+    for (const JournalItem& item : items) {
+        const QString directory = QDir::cleanPath(item.directory);
+        auto it = std::find_if(names.begin(), names.end(),
+                               [&](const auto& n) { return n.first.storedName == item.storedName; });
+        if (it == names.end())
+            names.push_back({item, {directory}});
+        else if (std::find(it->second.begin(), it->second.end(), directory) == it->second.end())
+            it->second.push_back(directory);
+    }
+    std::set<QString> touched;
+    const auto remove = [&](const QString& directory, const QString& name) {
+        const QString path = directory + u'/' + name;
+        const bool existed = QFileInfo::exists(path);
+        QString error;
+        if (!removeFile(path, &error)) {
+            done.errors.append(error);
+            return false;
+        }
+        if (existed) {
+            ++done.filesRemoved;
+            touched.insert(directory);
+        }
+        return true;
+    };
+    for (const auto& [item, places] : names) {
+        const QString& name = item.storedName;
+        QString wanted;
+        try {
+            wanted = placeOf(name, item.crc);
+        } catch (const std::exception& e) {
+            done.errors.append(u"Where %1 lies cannot be told: %2"_s.arg(name, QString::fromUtf8(e.what())));
+            continue;
+        }
+        // A partial file was never part of a committed change.
+        for (const QString& directory : places)
+            remove(directory, partialFileName(name));
+        if (wanted.isEmpty()) {
+            for (const QString& directory : places)
+                remove(directory, name);
+            continue;
+        }
+        wanted = QDir::cleanPath(wanted);
+        if (!QFileInfo::exists(wanted + u'/' + name)) {
+            remove(wanted, partialFileName(name));
+            for (const QString& directory : places) {
+                if (directory == wanted || !QFileInfo::exists(directory + u'/' + name))
+                    continue;
+                try {
+                    if (!QDir().mkpath(wanted))
+                        throw StorageError(
+                            u"Cannot create the folder %1."_s.arg(QDir::toNativeSeparators(wanted)));
+                    moveFile(directory + u'/' + name, wanted + u'/' + name);
+                    ++done.filesMoved;
+                } catch (const StorageError& e) {
+                    done.errors.append(QString::fromUtf8(e.what()));
+                }
+                break;
+            }
+        }
+        // Only with the file where the rows say does any other copy go; a file found nowhere is
+        // left for `check` to report.
+        if (QFileInfo::exists(wanted + u'/' + name)) {
+            for (const QString& directory : places) {
+                if (directory != wanted)
+                    remove(directory, name);
+            }
+        }
+    }
+    for (const QString& directory : touched) {
+        try {
+            syncDirectory(directory);
+        } catch (const StorageError& e) {
+            done.errors.append(QString::fromUtf8(e.what()));
+        }
+    }
+    return done;
+}
+
+Settlement settleJournal(const QString& storagePath,
+                         const std::function<Settlement(const std::vector<JournalItem>&)>& settleEntry)
+{
+    Settlement found;
     const QString root = folderDirectory(storagePath, {});
     const QString journal = journalDirectory(storagePath);
     const QString single = QString::fromUtf16(kJournalSuffix);
-    const QString batch = QString::fromUtf16(kBatchSuffix);
+    const QString staged = QString::fromUtf16(kNewEntrySuffix);
     const QStringList entries =
-        QDir(journal).entryList({u"*"_s + single, u"*"_s + batch}, QDir::Files | QDir::Hidden);
+        QDir(journal).entryList({u"*"_s + single, u"*"_s + QString::fromUtf16(kBatchSuffix),
+                                 u"*"_s + QString::fromUtf16(kEntrySuffix), u"*"_s + staged},
+                                QDir::Files | QDir::Hidden);
     for (const QString& name : entries) {
         const QString path = journal + u'/' + name;
         const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue; // finished meanwhile
-        // A process still receiving the file holds its entry's lock.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // A process still doing the change holds its entry's lock.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd, path)) {
             ::close(fd);
             continue;
         }
         QFile entry;
         entry.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        if (name.endsWith(staged)) {
+            // Its writer died before the entry was in place, so before anything changed. (A writer
+            // that has not taken its lock yet finds its entry gone and fails its change.)
+            removeFile(path);
+            continue;
+        }
         const QStringList lines = QString::fromUtf8(entry.read(16 * 1024 * 1024)).split(u'\n');
-        ++found.entries;
-        // A single upload's entry is named after its file and holds its directory and CRC-32; a
-        // group's holds one line "directory<TAB>stored name<TAB>CRC-32" for each of its files.
+        // A single upload's entry is named after its file and holds its directory and CRC-32; any
+        // other holds one line "directory<TAB>stored name<TAB>CRC-32" for each place it names.
         std::vector<JournalItem> items;
         bool valid = true;
         const auto add = [&](const QString& directory, const QString& storedName, const QString& crcText) {
@@ -177,38 +369,21 @@ UnfinishedUploads removeUnfinishedUploads(const QString& storagePath,
             }
         }
         if (!valid) {
-            found.errors.append(u"The upload journal entry %1 is not valid; it was left alone."_s.arg(
+            found.errors.append(u"The storage journal entry %1 is not valid; it was left alone."_s.arg(
                 QDir::toNativeSeparators(path)));
             continue;
         }
-        bool handled = true;
-        std::set<QString> touched;
-        for (const JournalItem& item : items) {
-            if (committed(item.storedName, item.crc))
-                continue;
-            for (const QString& file : {item.directory + u'/' + item.storedName,
-                                        item.directory + u'/' + partialFileName(item.storedName)}) {
-                const bool existed = QFileInfo::exists(file);
-                QString error;
-                if (!removeFile(file, &error)) {
-                    found.errors.append(error);
-                    handled = false;
-                } else if (existed) {
-                    ++found.filesRemoved;
-                    touched.insert(item.directory);
-                }
-            }
+        Settlement settled;
+        try {
+            settled = settleEntry(items);
+        } catch (const std::exception& e) {
+            settled.errors.append(QString::fromUtf8(e.what()));
         }
-        for (const QString& directory : touched) {
-            try {
-                syncDirectory(directory);
-            } catch (const StorageError& e) {
-                found.errors.append(QString::fromUtf8(e.what()));
-                handled = false;
-            }
-        }
-        if (handled)
+        found.add(settled);
+        if (settled.errors.isEmpty()) {
             removeFile(path);
+            ++found.entries;
+        }
     }
     return found;
 }
@@ -264,24 +439,43 @@ void moveFile(const QString& from, const QString& to)
         if (errno != EXDEV)
             failWith(u"Cannot move the file to"_s, to, errno);
         // A storage sub-folder on another file system: copy, flush, then drop the original.
-        IncomingFile copy(QFileInfo(to).absolutePath(), QFileInfo(to).fileName());
-        QFile source(from);
-        if (!source.open(QIODevice::ReadOnly))
-            throw StorageError(
-                u"Cannot read %1: %2"_s.arg(QDir::toNativeSeparators(from), source.errorString()));
-        copy.open();
-        QByteArray buffer(1 << 16, Qt::Uninitialized);
-        for (qint64 n; (n = source.read(buffer.data(), buffer.size())) > 0;)
-            copy.write(buffer.constData(), n);
-        if (!source.atEnd())
-            throw StorageError(
-                u"Cannot read %1: %2"_s.arg(QDir::toNativeSeparators(from), source.errorString()));
-        copy.commit();
-        copy.keep();
+        copyFile(from, to);
         ::unlink(native(from).constData());
     }
     syncDirectory(QFileInfo(to).absolutePath());
     syncDirectory(QFileInfo(from).absolutePath());
+}
+
+void placeCopy(const QString& from, const QString& to)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (::link(native(from).constData(), native(to).constData()) == 0)
+            break;
+        const int error = errno;
+        if (error == EXDEV) {
+            // A storage sub-folder on another file system gets a copy of its own.
+            removeFile(to);
+            copyFile(from, to);
+            break;
+        }
+        if (error != EEXIST || attempt > 0)
+            failWith(u"Cannot place the file at"_s, to, error);
+        struct stat source
+        {
+        };
+        struct stat there
+        {
+        };
+        if (::stat(native(from).constData(), &source) == 0 && ::stat(native(to).constData(), &there) == 0 &&
+            source.st_dev == there.st_dev && source.st_ino == there.st_ino)
+            break; // the same file already
+        // What lies there under this name is a copy no row places there: a change that never
+        // finished left it.
+        QString why;
+        if (!removeFile(to, &why))
+            throw StorageError(why);
+    }
+    syncDirectory(QFileInfo(to).absolutePath());
 }
 
 } // namespace DocumentStorage
@@ -307,20 +501,9 @@ void IncomingFile::writeJournalEntry()
 {
     if (m_journalDirectory.isEmpty())
         return;
-    if (!QDir().mkpath(m_journalDirectory))
-        throw StorageError(
-            u"Cannot create the folder %1."_s.arg(QDir::toNativeSeparators(m_journalDirectory)));
-    const QString path = journalPath();
-    m_journalFd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (m_journalFd < 0)
-        failWith(u"Cannot create"_s, path, errno);
-    if (::flock(m_journalFd, LOCK_EX) != 0)
-        failWith(u"Cannot lock"_s, path, errno);
-    writeAllTo(m_journalFd, (QDir::cleanPath(m_directory) + u'\n' + QString::number(m_crc) + u'\n').toUtf8(),
-               path);
-    if (::fdatasync(m_journalFd) != 0)
-        failWith(u"Cannot flush"_s, path, errno);
-    DocumentStorage::syncDirectory(m_journalDirectory);
+    m_journalFd =
+        createEntry(m_journalDirectory, QFileInfo(journalPath()).fileName(),
+                    (QDir::cleanPath(m_directory) + u'\n' + QString::number(m_crc) + u'\n').toUtf8());
 }
 
 void IncomingFile::dropJournalEntry()
@@ -424,42 +607,60 @@ void IncomingFile::closeFile()
     }
 }
 
-UploadBatchJournal::UploadBatchJournal(const QString& journalDirectory,
-                                       const std::vector<DocumentStorage::JournalItem>& items)
+JournalEntry::JournalEntry(const QString& journalDirectory,
+                           const std::vector<DocumentStorage::JournalItem>& items)
+    : m_items(items)
 {
     QString text;
-    for (const DocumentStorage::JournalItem& item : items) {
-        const QString directory = QDir::cleanPath(item.directory);
-        if (directory.contains(u'\t') || directory.contains(u'\n'))
-            throw StorageError(u"The storage folder %1 cannot be named in the upload journal."_s.arg(
-                QDir::toNativeSeparators(directory)));
-        text += directory + u'\t' + item.storedName + u'\t' + QString::number(item.crc) + u'\n';
-    }
-    if (!QDir().mkpath(journalDirectory))
-        throw StorageError(u"Cannot create the folder %1."_s.arg(QDir::toNativeSeparators(journalDirectory)));
-    m_path = journalDirectory + u'/' + DocumentStorage::newFileName() + QString::fromUtf16(kBatchSuffix);
-    m_fd = ::open(native(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (m_fd < 0)
-        failWith(u"Cannot create"_s, m_path, errno);
-    try {
-        if (::flock(m_fd, LOCK_EX) != 0)
-            failWith(u"Cannot lock"_s, m_path, errno);
-        writeAllTo(m_fd, text.toUtf8(), m_path);
-        if (::fdatasync(m_fd) != 0)
-            failWith(u"Cannot flush"_s, m_path, errno);
-        DocumentStorage::syncDirectory(journalDirectory);
-    } catch (...) {
-        ::unlink(native(m_path).constData());
-        ::close(m_fd);
-        throw;
-    }
+    for (const DocumentStorage::JournalItem& item : items)
+        text += journalLine(item);
+    const QString name = DocumentStorage::newFileName() + QString::fromUtf16(kEntrySuffix);
+    m_fd = createEntry(journalDirectory, name, text.toUtf8());
+    m_path = journalDirectory + u'/' + name;
 }
 
-UploadBatchJournal::~UploadBatchJournal()
+JournalEntry::~JournalEntry()
+{
+    // An entry not dropped stays for start-up to settle; closing it lets another process take it.
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void JournalEntry::append(const std::vector<DocumentStorage::JournalItem>& items)
+{
+    const auto named = [&](const DocumentStorage::JournalItem& item) {
+        return std::any_of(m_items.begin(), m_items.end(), [&](const DocumentStorage::JournalItem& m) {
+            return m.storedName == item.storedName &&
+                   QDir::cleanPath(m.directory) == QDir::cleanPath(item.directory);
+        });
+    };
+    QString text;
+    std::vector<DocumentStorage::JournalItem> added;
+    for (const DocumentStorage::JournalItem& item : items) {
+        if (!named(item) && std::none_of(added.begin(), added.end(), [&](const auto& a) {
+                return a.storedName == item.storedName && a.directory == item.directory;
+            })) {
+            text += journalLine(item);
+            added.push_back(item);
+        }
+    }
+    if (added.empty())
+        return;
+    if (m_fd < 0)
+        throw StorageError(
+            u"The storage journal entry %1 is closed."_s.arg(QDir::toNativeSeparators(m_path)));
+    writeAllTo(m_fd, text.toUtf8(), m_path);
+    if (::fdatasync(m_fd) != 0)
+        failWith(u"Cannot flush"_s, m_path, errno);
+    m_items.insert(m_items.end(), added.begin(), added.end());
+}
+
+void JournalEntry::drop()
 {
     if (m_fd < 0)
         return;
-    // Not flushed: an entry that outlives a crash only makes start-up look at committed rows.
+    // Not flushed: an entry that outlives a crash is only settled again, finding nothing to do.
     ::unlink(native(m_path).constData());
     ::close(m_fd);
+    m_fd = -1;
 }

@@ -37,13 +37,16 @@ bool isPartialFileName(const QString& name);
 // The name a file is received under before it is renamed to its stored name.
 QString partialFileName(const QString& storedName);
 
-// The folder of the journal of uploads in flight, directly under the storage path. Each upload
-// has one entry there from before its file is created until its rows are committed (or its file
-// is removed); the entry names the file's directory and stored name and the CRC-32 its rows will
-// carry, and stays locked (flock) by the process receiving it.
+// The folder of the storage journal, directly under the storage path. Every change to the
+// storage folder that rows must follow or precede has one entry there from before the first file
+// changes until the files agree with the committed rows: an upload (from before its file is
+// created until its rows are committed or its file is removed), a group of uploads, a move and a
+// delete. An entry names the places its files may lie in (directory, stored name and the CRC-32
+// the rows carry) and stays locked (flock) by the process doing the change, so that another process
+// settles it only when that one is gone.
 QString journalDirectory(const QString& storagePath);
 
-// One file of a group of uploads received together, as the journal names it.
+// One place a journal entry names: a stored file in one directory.
 struct JournalItem
 {
     QString directory;
@@ -51,19 +54,33 @@ struct JournalItem
     qint32 crc = 0;
 };
 
-// What start-up found of uploads that never finished.
-struct UnfinishedUploads
+// Where the rows say a stored file lies: its directory, or an empty string when no row names it.
+// Throws DbError or StorageError when that cannot be told.
+using PlaceOf = std::function<QString(const QString& storedName, qint32 crc)>;
+
+// What settling entries did.
+struct Settlement
 {
-    int entries = 0;      // journal entries of uploads whose process is gone
-    int filesRemoved = 0; // their files that no row names, removed
-    QStringList errors;   // entries or files that could not be handled (left for the next start)
+    int entries = 0;      // entries settled (or found settled) and removed
+    int filesRemoved = 0; // files the rows do not name where they lay, removed
+    int filesMoved = 0;   // files moved to where the rows say they lie
+    QStringList errors;   // entries or files that could not be handled (left for the next time)
+
+    void add(const Settlement& other);
 };
-// Handles the journal entries no running process holds: the files of an entry whose upload did
-// not commit (`committed(storedName, crc)` is false) are removed, partial or stored, and the
-// entry goes. Only the journal is read; the storage folder is never walked.
-UnfinishedUploads
-removeUnfinishedUploads(const QString& storagePath,
-                        const std::function<bool(const QString& storedName, qint32 crc)>& committed);
+
+// Makes the files the items name agree with the rows, whatever the change was and however far it
+// got: for each stored name, a partial file is removed; a file no row names is removed from every
+// place named; otherwise the file is moved where the rows say when it lies only in another place
+// named, and then every other copy goes. Run it while the rows cannot change (inside a writing
+// transaction), so that another process's change of the same file cannot come in between.
+Settlement settleItems(const std::vector<JournalItem>& items, const PlaceOf& placeOf);
+
+// Settles every entry no running process holds; `settleEntry` settles one entry's items (through
+// settleItems, inside a writing transaction). Entries whose items are settled without error go.
+// Only the journal is read; the storage folder is never walked.
+Settlement settleJournal(const QString& storagePath,
+                         const std::function<Settlement(const std::vector<JournalItem>&)>& settleEntry);
 
 // Flushes the data of every file to disk, several at once: the file system joins flushes that
 // wait together into one commit of its own journal, where flushing one file after another pays a
@@ -76,6 +93,9 @@ void syncDirectory(const QString& directory);
 bool removeFile(const QString& path, QString* error = nullptr);
 // Moves a stored file into another directory under the same name, durably. Throws StorageError.
 void moveFile(const QString& from, const QString& to);
+// Makes the file also lie at `to` (a hard link, or a flushed copy on another file system) and
+// flushes that directory; a copy already there under that name is replaced. Throws StorageError.
+void placeCopy(const QString& from, const QString& to);
 
 } // namespace DocumentStorage
 
@@ -84,7 +104,7 @@ void moveFile(const QString& from, const QString& to);
 // name is always complete. Until keep() is called the object owns what it wrote: destroying it, on
 // any failure path, removes the partial or renamed file again. With a journal folder, an entry is
 // written and flushed there before the file is created, so that files left by a process that died
-// before keep() are found and removed at the next start (DocumentStorage::removeUnfinishedUploads).
+// before keep() are found and removed at the next start (DocumentStorage::settleJournal).
 class IncomingFile final
 {
 public:
@@ -133,21 +153,28 @@ private:
     bool m_kept = false;
 };
 
-// The journal entry of a group of uploads received in one call: it names every file of the group,
-// and is written and flushed once, before the first of them is created, instead of one entry per
-// file. It stays locked while the group is received and goes when its rows are committed or its
-// files removed (destroying the object); start-up handles an entry left by a process that died.
-class UploadBatchJournal final
+// An entry of the storage journal naming many places: a group of uploads received in one call,
+// a move or a delete. It is written and flushed before the first file changes, and appended to
+// (flushed again) when the change finds more places inside its transaction. It stays locked while
+// its process lives. drop() removes it once the files agree with the rows; an entry not dropped is
+// left for start-up (or `check --remove-strays`) to settle.
+class JournalEntry final
 {
 public:
     // Throws StorageError.
-    UploadBatchJournal(const QString& journalDirectory,
-                       const std::vector<DocumentStorage::JournalItem>& items);
-    ~UploadBatchJournal();
-    UploadBatchJournal(const UploadBatchJournal&) = delete;
-    UploadBatchJournal& operator=(const UploadBatchJournal&) = delete;
+    JournalEntry(const QString& journalDirectory, const std::vector<DocumentStorage::JournalItem>& items);
+    ~JournalEntry();
+    JournalEntry(const JournalEntry&) = delete;
+    JournalEntry& operator=(const JournalEntry&) = delete;
+
+    // Adds the items the entry does not name yet, flushed before it returns. Throws StorageError.
+    void append(const std::vector<DocumentStorage::JournalItem>& items);
+    const std::vector<DocumentStorage::JournalItem>& items() const { return m_items; }
+    // The change is settled: the entry goes.
+    void drop();
 
 private:
     QString m_path;
     int m_fd = -1;
+    std::vector<DocumentStorage::JournalItem> m_items;
 };

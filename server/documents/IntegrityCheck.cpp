@@ -157,7 +157,6 @@ private:
             const VersionRow& row = rows[i];
             if (DocumentStorage::isStoredFileName(row.fileName)) {
                 byFile[row.fileName].push_back(&row);
-                m_named.insert(nameKey(row.fileName));
                 continue;
             }
             IntegrityFinding f;
@@ -169,8 +168,27 @@ private:
                            : u"the row names \"%1\", which is no stored file name"_s.arg(row.fileName);
             found(f);
         }
-        for (const auto& [name, versions] : byFile)
+        for (const auto& [name, versions] : byFile) {
             checkFile(versions);
+            // The one place the file belongs in; a copy of it anywhere else is a stray.
+            const qint32 folder = versions.back()->folderId;
+            m_named.insert(nameKey(name), m_folderDirectories.contains(folder)
+                                              ? directoryIndex(m_folderDirectories.value(folder))
+                                              : kAnyPlace);
+        }
+    }
+
+    // A small number for a directory, so that a file's place is kept in four bytes.
+    quint32 directoryIndex(const QString& directory)
+    {
+        const QString key = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
+        const auto it = m_directoryIndex.constFind(key);
+        if (it != m_directoryIndex.constEnd())
+            return *it;
+        const quint32 index = quint32(m_directoryIndex.size());
+        m_directoryIndex.insert(key, index);
+        m_directories.append(key);
+        return index;
     }
 
     // Rows naming one file are one version and its move copies; the file lies where the latest of
@@ -254,18 +272,24 @@ private:
                 directories.append(sub.absoluteFilePath());
         }
         for (const QString& directory : directories) {
+            const quint32 here = directoryIndex(directory);
             const QFileInfoList files =
                 QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
             for (const QFileInfo& file : files) {
                 const QString name = file.fileName();
-                if (!DocumentStorage::isStoredFileName(name) || !m_named.contains(nameKey(name)))
-                    found(strayFinding(file));
+                const auto named = DocumentStorage::isStoredFileName(name) ? m_named.constFind(nameKey(name))
+                                                                           : m_named.constEnd();
+                if (named == m_named.constEnd())
+                    found(strayFinding(file, {}));
+                else if (*named != here && *named != kAnyPlace)
+                    found(strayFinding(file, m_directories.value(qsizetype(*named))));
             }
         }
     }
 
-    // A stray file, removed when asked to and when it is safe to.
-    IntegrityFinding strayFinding(const QFileInfo& file) const
+    // A stray file, removed when asked to and when it is safe to. `belongsIn` is the directory a
+    // row places a file of this name in, for a copy lying elsewhere.
+    IntegrityFinding strayFinding(const QFileInfo& file, const QString& belongsIn) const
     {
         const QString name = file.fileName();
         IntegrityFinding f;
@@ -273,6 +297,9 @@ private:
         f.path = file.absoluteFilePath();
         if (DocumentStorage::isPartialFileName(name))
             f.detail = u"an upload that did not finish"_s;
+        const QString rightful = belongsIn.isEmpty() ? QString() : belongsIn + u'/' + name;
+        if (!rightful.isEmpty())
+            f.detail = u"a copy of the file that belongs in %1"_s.arg(QDir::toNativeSeparators(belongsIn));
         if (!m_options.removeStrays)
             return f;
         const QDateTime youngest =
@@ -280,6 +307,9 @@ private:
         QString error;
         if (!DocumentStorage::isStoredFileName(name) && !DocumentStorage::isPartialFileName(name))
             f.detail = u"left alone: not a name the archive makes"_s;
+        else if (!rightful.isEmpty() && !QFileInfo(rightful).isFile())
+            f.detail = u"left alone: the only copy of the file that belongs in %1"_s.arg(
+                QDir::toNativeSeparators(belongsIn));
         else if (file.lastModified().toUTC() > youngest)
             f.detail = u"left alone: written less than %1 s ago"_s.arg(m_options.strayMinimumAge.count());
         else if (!DocumentStorage::removeFile(f.path, &error))
@@ -299,7 +329,12 @@ private:
     QString m_journal;
     QHash<qint32, QString> m_folderDirectories;
     QHash<qint32, QString> m_badFolders; // folder -> why it has no usable sub-folder
-    QSet<QByteArray> m_named;            // every stored file a row names
+    // Every stored file a row names, with the directory it belongs in (kAnyPlace when its folder
+    // has none).
+    QHash<QByteArray, quint32> m_named;
+    static constexpr quint32 kAnyPlace = std::numeric_limits<quint32>::max();
+    QHash<QString, quint32> m_directoryIndex;
+    QStringList m_directories;
 };
 
 } // namespace

@@ -14,7 +14,8 @@ struct IntegrityFinding
     {
         MissingFile, // a version row whose file is not where the row says
         DamagedFile, // a container that does not expand, or not to the row's size and CRC-32
-        StrayFile,   // a file in the storage folder that no version row names
+        StrayFile,   // a file in the storage folder that no version row names, or a copy of one
+                     // lying outside the folder its rows place it in
     };
     Kind kind = Kind::MissingFile;
     qint32 docId = 0; // version findings only

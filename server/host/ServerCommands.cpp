@@ -7,6 +7,7 @@
 #include "ProgramPaths.h"
 #include "ServerConfig.h"
 #include "ServerHost.h"
+#include "StorageJournal.h"
 #include "TextIndexStore.h"
 #include "TraceLog.h"
 #include "Tx11AdoConnection.h"
@@ -216,6 +217,16 @@ int check(const QCommandLineParser& p)
     options.removeStrays = p.isSet(u"remove-strays"_s);
     IntegritySummary summary;
     try {
+        // Changes a stopped server left unfinished are settled as its start-up would, so that
+        // what they left is not counted (or removed) as strays.
+        if (options.removeStrays) {
+            const DocumentStorage::Settlement settled = SettleStorageJournal(connection);
+            for (const QString& e : settled.errors)
+                say(e);
+            say(u"Settled %1 unfinished change(s): %2 file(s) removed, %3 moved."_s.arg(settled.entries)
+                    .arg(settled.filesRemoved)
+                    .arg(settled.filesMoved));
+        }
         summary =
             IntegrityCheck(connection).run(options, [](const IntegrityFinding& f) { say(f.describe()); });
     } catch (const std::exception& e) {

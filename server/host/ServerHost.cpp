@@ -1,8 +1,8 @@
 #include "ServerHost.h"
 
+#include "StorageJournal.h"
 #include "TextIndexStore.h"
 #include "Tx11AdoConnection.h"
-#include "UploadRecovery.h"
 
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server_builder.h>
@@ -42,21 +42,22 @@ ServerHost::~ServerHost()
 
 void ServerHost::recoverUnfinishedWork()
 {
-    // Before the first call is served, so no upload of this server can be in flight. An archive
+    // Before the first call is served, so no change of this server can be in flight (another
+    // server sharing the storage folder holds the entries of its own). An archive
     // that cannot be reached now is reported to the sessions later; its journal waits for the next
     // start.
     Tx11AdoConnection connection(m_database);
     if (!connection.Open())
         return;
     try {
-        const DocumentStorage::UnfinishedUploads found = RemoveUnfinishedUploads(connection);
-        if (found.filesRemoved > 0)
-            qInfo("Removed %d file(s) of %d upload(s) that did not finish.", found.filesRemoved,
-                  found.entries);
+        const DocumentStorage::Settlement found = SettleStorageJournal(connection);
+        if (found.entries > 0)
+            qInfo("Settled %d change(s) that did not finish: %d file(s) removed, %d moved.", found.entries,
+                  found.filesRemoved, found.filesMoved);
         for (const QString& e : found.errors)
             qWarning("%s", qUtf8Printable(e));
     } catch (const std::exception& e) {
-        qWarning("Unfinished uploads were not cleared: %s", e.what());
+        qWarning("Unfinished changes to the storage folder were not settled: %s", e.what());
     }
     try {
         if (!TextSearchNeedsSetup(connection))

@@ -3,8 +3,8 @@
 #include "DocumentStorage.h"
 #include "Helpers.h"
 #include "IntegrityCheck.h"
+#include "StorageJournal.h"
 #include "TDGCompressor.h"
-#include "UploadRecovery.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -514,8 +514,10 @@ TEST_P(Documents, CheckReportsMissingDamagedAndStrayFiles)
     ASSERT_TRUE(QFile::remove(directoryOf(a) + u'/' + fileOf(missing, 0)));
     exec(u"UPDATE Doc_Ver SET Doc_CRC = Doc_CRC + 1 WHERE Doc_id = ?"_s, {wrongCrc});
     const QString strayName = DocumentStorage::newFileName();
+    // A copy of a stored file outside the folder its rows place it in is a stray too.
+    const QString movedFile = directoryOf(b) + u'/' + fileOf(moved, 1);
     const QStringList strays{directoryOf(b) + u'/' + strayName, m_storage + u'/' + strayName + u".part"_s,
-                             m_storage + u"/notes.txt"_s};
+                             m_storage + u"/notes.txt"_s, directoryOf(a) + u'/' + fileOf(moved, 1)};
     for (const QString& path : strays) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -528,7 +530,7 @@ TEST_P(Documents, CheckReportsMissingDamagedAndStrayFiles)
     summary = check.run({}, collect);
     EXPECT_EQ(summary.missing, 2);
     EXPECT_EQ(summary.damaged, 2);
-    EXPECT_EQ(summary.stray, 3);
+    EXPECT_EQ(summary.stray, 4);
     EXPECT_EQ(summary.removed, 0);
     const auto findingOf = [&](IntegrityFinding::Kind kind, qint32 doc) -> const IntegrityFinding* {
         for (const IntegrityFinding& f : findings) {
@@ -563,10 +565,12 @@ TEST_P(Documents, CheckReportsMissingDamagedAndStrayFiles)
     summary = check.run({true}, collect);
     EXPECT_EQ(summary.removed, 0);
     summary = check.run({true, std::chrono::seconds(0)}, collect);
-    EXPECT_EQ(summary.removed, 2);
+    EXPECT_EQ(summary.removed, 3);
     EXPECT_FALSE(QFile::exists(strays[0]));
     EXPECT_FALSE(QFile::exists(strays[1]));
     EXPECT_TRUE(QFile::exists(strays[2]));
+    EXPECT_FALSE(QFile::exists(strays[3]));
+    EXPECT_TRUE(QFile::exists(movedFile));
     EXPECT_EQ(readFile(damagedPath), damagedBytes);
     EXPECT_EQ(count(u"Doc_Ver"_s), 6);
 }
@@ -602,7 +606,7 @@ TEST_P(Documents, UnfinishedUploadsAreFoundThroughTheJournal)
     inFlight.open();
     EXPECT_EQ(storedFiles().size(), 3 + 3 + 2); // files and entries
 
-    const DocumentStorage::UnfinishedUploads found = RemoveUnfinishedUploads(conn());
+    const DocumentStorage::Settlement found = SettleStorageJournal(conn());
     EXPECT_EQ(found.entries, 3);
     EXPECT_EQ(found.filesRemoved, 2);
     EXPECT_TRUE(found.errors.isEmpty()) << found.errors.join(u'\n').toStdString();
@@ -613,4 +617,104 @@ TEST_P(Documents, UnfinishedUploadsAreFoundThroughTheJournal)
     EXPECT_EQ(storedFiles(), left);
     EXPECT_FALSE(storedFiles().contains(renamed));
     EXPECT_FALSE(storedFiles().contains(DocumentStorage::partialFileName(partial)));
+}
+
+// A change to stored files killed at any step leaves its journal entry and its files in that
+// step's state; start-up settles each as the rows say, and the archive checks clean afterwards.
+TEST_P(Documents, StartUpSettlesChangesKilledAtEveryStep)
+{
+    const qint32 a = addFolder(kRoot, u"A"_s);
+    const qint32 b = addFolder(kRoot, u"B"_s);
+    enum Rows
+    {
+        InA,  // as added into A, or a move not committed
+        InB,  // a move committed
+        None, // a delete committed, or an upload not committed
+    };
+    enum Place : unsigned
+    {
+        FileA = 1,
+        FileB = 2,
+        PartialA = 4,
+        PartialB = 8,
+    };
+    const struct Case
+    {
+        const char* what;
+        Rows rows;
+        bool entryNamesB; // the entry names both folders (a move or a delete), or only A
+        unsigned files;
+        unsigned settled;
+    } cases[] = {
+        {"upload killed while receiving", None, false, PartialA, 0},
+        {"upload killed before its commit", None, false, FileA, 0},
+        {"upload killed after its commit", InA, false, FileA, FileA},
+        {"move killed while copying", InA, true, FileA | PartialB, FileA},
+        {"move killed before its commit", InA, true, FileA | FileB, FileA},
+        {"move killed after its commit", InB, true, FileA | FileB, FileB},
+        {"move killed while settling", InB, true, FileB, FileB},
+        {"move committed with the file left behind", InB, true, FileA, FileB},
+        {"move undone with the file gone ahead", InA, true, FileB, FileA},
+        {"delete killed before its commit", InA, true, FileA | FileB, FileA},
+        {"delete killed after its commit", None, true, FileA | FileB, 0},
+        {"delete killed while settling", None, true, FileB, 0},
+    };
+    const QString journal = DocumentStorage::journalDirectory(m_storage);
+    std::vector<QString> names;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray plain = QByteArray("settle ") + c.what;
+        const qint32 id = add(a, QString::fromUtf8(c.what), plain);
+        const QString name = fileOf(id, 0);
+        names.push_back(name);
+        if (c.rows == InB) {
+            ASSERT_TRUE(admin().DocMove(id, a, b, kAdmin)) << admin().ErrorMessage().toStdString();
+        }
+        if (c.rows == None) {
+            ASSERT_TRUE(admin().DocDelete(id, a, kAdmin)) << admin().ErrorMessage().toStdString();
+        }
+        const std::pair<Place, QString> places[] = {
+            {FileA, directoryOf(a) + u'/' + name},
+            {FileB, directoryOf(b) + u'/' + name},
+            {PartialA, directoryOf(a) + u'/' + DocumentStorage::partialFileName(name)},
+            {PartialB, directoryOf(b) + u'/' + DocumentStorage::partialFileName(name)},
+        };
+        for (const auto& [place, path] : places) {
+            QFile::remove(path);
+            QFile f(path);
+            if (c.files & place) {
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(pack(plain)) > 0) << path.toStdString();
+            }
+        }
+        std::vector<DocumentStorage::JournalItem> items{{directoryOf(a), name, crcOf(plain)}};
+        if (c.entryNamesB)
+            items.push_back({directoryOf(b), name, crcOf(plain)});
+        JournalEntry entry(journal, items); // closed without being dropped, as a killed server leaves it
+    }
+    // A change still under way in a live process is left to it.
+    const QString untouched = directoryOf(b) + u'/' + DocumentStorage::newFileName();
+    ASSERT_TRUE(QFile(untouched).open(QIODevice::WriteOnly));
+    JournalEntry live(journal, {{directoryOf(b), QFileInfo(untouched).fileName(), 1}});
+
+    const DocumentStorage::Settlement settled = SettleStorageJournal(conn());
+    EXPECT_TRUE(settled.errors.isEmpty()) << settled.errors.join(u'\n').toStdString();
+    EXPECT_EQ(settled.entries, int(std::size(cases)));
+    EXPECT_EQ(settled.filesMoved, 2);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(QFile::exists(directoryOf(a) + u'/' + names[i]), bool(cases[i].settled & FileA));
+        EXPECT_EQ(QFile::exists(directoryOf(b) + u'/' + names[i]), bool(cases[i].settled & FileB));
+        EXPECT_FALSE(QFile::exists(directoryOf(a) + u'/' + DocumentStorage::partialFileName(names[i])));
+        EXPECT_FALSE(QFile::exists(directoryOf(b) + u'/' + DocumentStorage::partialFileName(names[i])));
+    }
+    EXPECT_TRUE(QFile::exists(untouched));
+    EXPECT_EQ(QDir(journal).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // Settled, the archive holds every file its rows name, where they name it, and nothing else.
+    live.drop();
+    ASSERT_TRUE(QFile::remove(untouched));
+    QStringList findings;
+    const IntegritySummary summary =
+        IntegrityCheck(conn()).run({}, [&](const IntegrityFinding& f) { findings.append(f.describe()); });
+    EXPECT_TRUE(summary.clean()) << findings.join(u'\n').toStdString();
 }
