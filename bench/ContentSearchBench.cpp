@@ -2,15 +2,20 @@
 // and English text each, served by an in-process server on loopback; SQLite, and PostgreSQL when a
 // server is given.
 //
-// 1. Fill: the documents' rows in bulk, then every text through the indexing code itself
-//    (IndexTerms, StoreDocumentText), in transactions of 1,000 documents; figures: pages per second.
-// 2. Query: two-word queries through SearchDocContents (ClientDataSet::openContents), from the
-//    call to the last row received; "cold" is the first, "warm" the median of the next ten.
+// 1. Fill (once; the archive is kept under --archive and reused while it holds --docs documents):
+//    the documents' rows in bulk; the first 2,000 texts through the indexing code itself
+//    (IndexTerms, StoreDocumentText) for the indexing rate, the rest as bulk rows holding the same
+//    terms (each distinct word's terms made once by IndexTerms; checked against IndexTerms of whole
+//    texts on a sample).
+// 2. Query: two-word queries (common and rare words, Arabic and English, as written and through
+//    their stems) through SearchDocContents (ClientDataSet::openContents), from the call to the last
+//    row received; the first ("cold"), then the median and the worst of the next --repeat.
 // 3. Interference: DocList on a folder of 500 documents and GetFolderDocProp, each 300 times,
 //    with the text workers idle and then while one worker reads a queue of two-page texts and
-//    scanned pages (OCR); p50 and mean of both.
+//    scanned pages (OCR); p50 and mean of both, with the process's processor time.
 //
 //   content_search_bench [--pg "host=127.0.0.1 port=55433 user=postgres"] [--docs N] [--sqlite-off]
+//                        [--archive DIR] [--fresh] [--repeat N] [--skip-interference]
 //                        [--shots DIR] [--arabic]   (saves the search window with Contents as a picture)
 
 #include "ArchiveBuilder.h"
@@ -35,7 +40,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QTableView>
@@ -46,12 +53,17 @@
 #include <cstdio>
 #include <random>
 
+#include <sys/resource.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 int kDocuments = 200'000;
 QString gShots; // --shots DIR
+int gRepeat = 15;
+bool gInterference = true;
+constexpr int kIndexedOneByOne = 2000; // texts stored through StoreDocumentText for the indexing rate
 constexpr int kWordsPerPage = 300;
 constexpr int kPagesPerDoc = 2;
 constexpr int kFolders = 20;
@@ -158,40 +170,152 @@ bool fillRows(Tx11AdoConnection& c)
     });
 }
 
-// Every text through the indexing code, as the workers store it.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The terms of a text as IndexTerms makes them, with each blank-separated piece's terms made once:
+// the bench's texts are built from a fixed vocabulary, so this is the indexer's work done once per
+// distinct piece instead of once per occurrence.
+class TermCache
+{
+public:
+    QStringList terms(const QString& text)
+    {
+        ++m_stamp;
+        QStringList out;
+        for (const QStringView piece : QStringView(text).tokenize(u' ', Qt::SkipEmptyParts)) {
+            for (const QStringView part : piece.tokenize(u'\n', Qt::SkipEmptyParts)) {
+                for (const QStringView token : part.tokenize(u'\f', Qt::SkipEmptyParts)) {
+                    auto found = m_pieces.find(token.toString());
+                    if (found == m_pieces.end()) {
+                        std::vector<int> ids;
+                        for (const QString& term : IndexTerms(token)) {
+                            auto known = m_ids.find(term);
+                            if (known == m_ids.end()) {
+                                known = m_ids.insert(term, int(m_terms.size()));
+                                m_terms.append(term);
+                                m_seen.push_back(0);
+                            }
+                            ids.push_back(*known);
+                        }
+                        found = m_pieces.insert(token.toString(), ids);
+                    }
+                    for (const int id : *found) {
+                        if (m_seen[size_t(id)] != m_stamp) {
+                            m_seen[size_t(id)] = m_stamp;
+                            out.append(m_terms[id]);
+                        }
+                    }
+                }
+            }
+        }
+        return out;
+    }
+
+private:
+    QHash<QString, std::vector<int>> m_pieces;
+    QHash<QString, int> m_ids;
+    QStringList m_terms;
+    std::vector<int> m_seen;
+    int m_stamp = 0;
+};
+
+QString pgTextArray(const QStringList& terms)
+{
+    // Terms hold letters, digits and the stem marker only: no quoting is needed inside the array.
+    return u"{\""_s + terms.join(u"\",\""_s) + u"\"}"_s;
+}
+
+// Every text indexed: the first kIndexedOneByOne through the indexing code as a worker stores them
+// (the indexing rate), the rest in bulk with the same terms.
 bool fillIndex(Tx11AdoConnection& c, const TextMaker& maker)
 {
+    const bool pg = c.backendKind() == DbBackendKind::PostgreSQL;
+    TermCache cache;
+    // The bulk terms must be the indexer's own.
+    for (int id = 1; id <= 200; ++id) {
+        const QString text = maker.document(id);
+        QStringList a = IndexTerms(text);
+        QStringList b = cache.terms(text);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        if (a != b) {
+            std::fprintf(stderr, "bulk terms differ from IndexTerms for document %d\n", id);
+            return false;
+        }
+    }
+
     QElapsedTimer timer;
     timer.start();
-    qint64 termsTime = 0;
+    double cpu = cpuSeconds();
+    const int oneByOne = std::min(kDocuments, kIndexedOneByOne);
     constexpr int kBatch = 1000;
-    for (int from = 1; from <= kDocuments; from += kBatch) {
-        std::vector<std::pair<QStringList, QString>> batch;
-        QElapsedTimer t;
-        t.start();
-        for (int id = from; id < from + kBatch && id <= kDocuments; ++id) {
-            QString text = maker.document(id);
-            batch.emplace_back(IndexTerms(text), std::move(text));
-        }
-        termsTime += t.elapsed();
+    for (int from = 1; from <= oneByOne; from += kBatch) {
         const bool ok = c.Transaction([&] {
-            for (size_t i = 0; i < batch.size(); ++i)
-                StoreDocumentText(c, from + int(i), 0, batch[i].first, batch[i].second);
+            for (int id = from; id < from + kBatch && id <= oneByOne; ++id) {
+                const QString text = maker.document(id);
+                StoreDocumentText(c, id, 0, IndexTerms(text), text);
+            }
         });
         if (!ok) {
             std::fprintf(stderr, "%s\n", qPrintable(c.ErrorMessage()));
             return false;
         }
-        if ((from / kBatch) % 20 == 0)
+    }
+    double seconds = timer.nsecsElapsed() / 1e9;
+    cpu = cpuSeconds() - cpu;
+    std::printf("indexer: %d documents (%d pages) in %.1f s wall, %.1f s processor: %.0f pages/s wall, %.0f "
+                "pages per processor-second\n",
+                oneByOne, oneByOne * kPagesPerDoc, seconds, cpu, oneByOne * kPagesPerDoc / seconds,
+                oneByOne * kPagesPerDoc / cpu);
+
+    // The rest in bulk; PostgreSQL builds its word index once at the end.
+    timer.restart();
+    if (pg && !run(c, u"DROP INDEX Text_Index_K1"_s))
+        return false;
+    constexpr int kRowsPerInsert = 50;
+    for (int from = oneByOne + 1; from <= kDocuments; from += kBatch) {
+        const bool ok = c.Transaction([&] {
+            for (int first = from; first < from + kBatch && first <= kDocuments; first += kRowsPerInsert) {
+                const int last = std::min({first + kRowsPerInsert - 1, from + kBatch - 1, kDocuments});
+                QString bodies = u"INSERT INTO Text_Body (Doc_id, Doc_ver, Body) VALUES "_s;
+                QString index = pg ? u"INSERT INTO Text_Index (Doc_id, Terms) VALUES "_s
+                                   : u"INSERT INTO Text_Index (rowid, Terms) VALUES "_s;
+                QVariantList bodyParams, indexParams;
+                for (int id = first; id <= last; ++id) {
+                    const QString text = maker.document(id);
+                    const QStringList terms = cache.terms(text);
+                    const QString sep = id == first ? QString() : u", "_s;
+                    bodies += sep + u"(?, 0, ?)"_s;
+                    bodyParams << id << text;
+                    index += sep + (pg ? u"(?, array_to_tsvector(CAST(? AS text[])))"_s : u"(?, ?)"_s);
+                    indexParams << id << (pg ? pgTextArray(terms) : terms.join(u' '));
+                }
+                c.query(bodies, bodyParams);
+                c.query(index, indexParams);
+            }
+        });
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", qPrintable(c.ErrorMessage()));
+            return false;
+        }
+        if ((from / kBatch) % 10 == 0)
             std::fprintf(stderr, "  %d documents indexed (%.0f s)\r", from + kBatch - 1,
                          timer.elapsed() / 1000.0);
     }
-    const double seconds = timer.elapsed() / 1000.0;
-    const double pages = double(kDocuments) * kPagesPerDoc;
-    std::printf("indexed %d documents (%.0f pages) in %.1f s: %.0f pages/s (terms %.0f pages/s, storing %.0f "
-                "pages/s)\n",
-                kDocuments, pages, seconds, pages / seconds, pages / (termsTime / 1000.0),
-                pages / (seconds - termsTime / 1000.0));
+    if (pg) {
+        run(c, u"SET maintenance_work_mem = '1GB'"_s);
+        if (!run(c, u"CREATE INDEX Text_Index_K1 ON Text_Index USING GIN (Terms)"_s))
+            return false;
+        run(c, u"ANALYZE"_s);
+    }
+    std::printf("bulk rows for the other %d documents in %.0f s\n", kDocuments - oneByOne,
+                timer.elapsed() / 1000.0);
     return true;
 }
 
@@ -211,27 +335,44 @@ double mean(const std::vector<double>& v)
 
 void queries(ClientSession& session)
 {
-    const QStringList texts{u"الميزانية السنوية"_s, u"contract payment"_s, u"مناقصة tender"_s,
-                            u"تقرير report"_s,      u"الشركة العقد"_s,     u"employees office"_s};
-    std::printf("%-22s %8s %10s %10s\n", "two-word query", "rows", "cold ms", "warm ms");
+    // Planted pairs (1%, 2%, 0.02% of the documents), frequent words of the long tail, a frequent
+    // word with a rare one, and pairs that meet the texts only through their stems.
+    const QStringList texts{u"الميزانية السنوية"_s, u"contract payment"_s,  u"مناقصة tender"_s,
+                            u"تقرير report"_s,      u"الشركة العقد"_s,      u"employees office"_s,
+                            u"report tender"_s,     u"الشركة مناقصة"_s,     u"contracts payments"_s,
+                            u"ميزانية سنوية"_s,     u"الميزانيات tenders"_s};
+    std::printf("%-22s %6s %8s %8s %8s %10s\n", "two-word query", "rows", "cold ms", "p50 ms", "worst ms",
+                "cpu ms p50");
+    std::vector<double> allMedians;
+    double worstOfAll = 0;
     for (const QString& text : texts) {
         std::vector<double> times;
+        std::vector<double> cpu;
         int rows = 0;
-        for (int i = 0; i < 11; ++i) {
+        for (int i = 0; i <= gRepeat; ++i) {
             QElapsedTimer t;
             t.start();
+            const double cpuStart = cpuSeconds();
             ClientDataSet found(session.connection(), u"Doc_Search"_s);
             if (!found.openContents(text, {}, session.currentUser().User_id, 200)) {
                 std::fprintf(stderr, "query failed: %s\n", qPrintable(found.errorText()));
                 return;
             }
             times.push_back(t.nsecsElapsed() / 1e6);
+            cpu.push_back((cpuSeconds() - cpuStart) * 1e3);
             rows = found.recordCount();
         }
         const double cold = times.front();
         times.erase(times.begin());
-        std::printf("%-22s %8d %10.1f %10.1f\n", qPrintable(text), rows, cold, median(times));
+        cpu.erase(cpu.begin());
+        const double worst = *std::max_element(times.begin(), times.end());
+        worstOfAll = std::max(worstOfAll, worst);
+        allMedians.push_back(median(times));
+        std::printf("%-22s %6d %8.1f %8.1f %8.1f %10.1f\n", qPrintable(text), rows, cold, median(times),
+                    worst, median(cpu));
     }
+    std::printf("all queries: median of medians %.1f ms, worst %.1f ms (target < 100 ms)\n",
+                median(allMedians), worstOfAll);
 }
 
 // Queued versions with real stored files: two-page texts and scanned pages.
@@ -322,20 +463,66 @@ Interactive interactive(ClientSession& session)
     return r;
 }
 
-int bench(const ConnectionParams& database, const QString& dir, const char* label)
+// Whether `database` holds the archive of an earlier run with kDocuments documents; when it does the
+// connection is left open on it and what the interference step added is removed.
+bool reuseArchive(Tx11AdoConnection& c, const ConnectionParams& database)
+{
+    if (database.backend == DbBackendKind::SQLite && !QFileInfo::exists(database.database))
+        return false;
+    c.setParams(database);
+    if (!c.Open())
+        return false;
+    const DbResult last = c.query(u"SELECT MAX(Doc_id) FROM Text_Body"_s);
+    if (last.rows.empty() || last.rows.front().value(0).toInt() != kDocuments) {
+        c.Close();
+        return false;
+    }
+    return c.Transaction([&] {
+        for (const char* table : {"Doc_Store", "Doc_Ver", "Text_Queue", "Text_Body"})
+            c.query(u"DELETE FROM "_s + QLatin1StringView(table) + u" WHERE Doc_id > ?"_s, {kDocuments});
+        c.query(c.backendKind() == DbBackendKind::PostgreSQL ? u"DELETE FROM Text_Index WHERE Doc_id > ?"_s
+                                                             : u"DELETE FROM Text_Index WHERE rowid > ?"_s,
+                {kDocuments});
+    });
+}
+
+// Removes what a run that stopped half-way left.
+void dropArchive(const ConnectionParams& database, const QString& dir)
+{
+    if (database.backend == DbBackendKind::SQLite) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(database.database + QLatin1StringView(suffix));
+    } else {
+        Tx11AdoConnection server;
+        ConnectionParams postgres = database;
+        postgres.database = u"postgres"_s;
+        server.setParams(postgres);
+        if (server.Open())
+            server.Exec(u"DROP DATABASE IF EXISTS "_s + database.database);
+    }
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+}
+
+int bench(const ConnectionParams& database, const QString& dir, const char* label, bool fresh)
 {
     std::printf("\n== %s, %d documents ==\n", label, kDocuments);
     const NewArchiveRequest request{u"Contents"_s, dir + u"/storage"_s, u"Admins"_s, u"admin"_s, u"pw"_s,
                                     u"pw"_s,       dir + u"/BackUp/"_s};
     Tx11AdoConnection c;
-    const QString made = CreateNewArchive(c, database, request);
-    if (!made.isEmpty()) {
-        std::fprintf(stderr, "cannot create the archive: %s\n", qPrintable(made));
-        return 1;
-    }
     const TextMaker maker;
-    if (!fillRows(c) || !fillIndex(c, maker))
-        return 1;
+    if (!fresh && reuseArchive(c, database)) {
+        std::printf("the archive of an earlier run is reused (--fresh builds it again)\n");
+    } else {
+        dropArchive(database, dir);
+        const QString made = CreateNewArchive(c, database, request);
+        if (!made.isEmpty()) {
+            std::fprintf(stderr, "cannot create the archive: %s\n", qPrintable(made));
+            return 1;
+        }
+        if (!fillRows(c) || !fillIndex(c, maker))
+            return 1;
+    }
     if (database.backend == DbBackendKind::PostgreSQL)
         run(c, u"ANALYZE"_s);
 
@@ -363,6 +550,10 @@ int bench(const ConnectionParams& database, const QString& dir, const char* labe
         if (!gShots.isEmpty())
             shoot(session, database.backend);
         session.disconnect();
+    }
+    if (!gInterference) {
+        host->shutdown(std::chrono::milliseconds(0));
+        return 0;
     }
 
     if (!queueWork(c, request.storagePath, maker))
@@ -415,14 +606,24 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QString pg;
     bool sqlite = true;
+    bool fresh = false;
+    QString archive;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--pg"_s && i + 1 < args.size())
             pg = args[++i];
         else if (args[i] == u"--docs"_s && i + 1 < args.size())
-            kDocuments = std::max(1000, args[++i].toInt());
+            kDocuments = std::max(kIndexedOneByOne, args[++i].toInt());
         else if (args[i] == u"--sqlite-off"_s)
             sqlite = false;
+        else if (args[i] == u"--archive"_s && i + 1 < args.size())
+            archive = args[++i];
+        else if (args[i] == u"--fresh"_s)
+            fresh = true;
+        else if (args[i] == u"--repeat"_s && i + 1 < args.size())
+            gRepeat = std::max(1, args[++i].toInt());
+        else if (args[i] == u"--skip-interference"_s)
+            gInterference = false;
         else if (args[i] == u"--shots"_s && i + 1 < args.size())
             gShots = args[++i];
         else if (args[i] == u"--arabic"_s) {
@@ -430,15 +631,21 @@ int main(int argc, char** argv)
             QApplication::setLayoutDirection(Qt::RightToLeft);
         }
     }
-    QTemporaryDir dir;
-    SetProgramPaths(ProgramPaths::inFolder(dir.path(), u"ContentBench"_s));
+    // The archives are kept between runs: building 200,000 documents takes minutes, a query
+    // milliseconds.
+    if (archive.isEmpty())
+        archive = u"/tmp/vellumex-contents-%1"_s.arg(kDocuments);
+    QDir().mkpath(archive);
+    QTemporaryDir programDir;
+    SetProgramPaths(ProgramPaths::inFolder(programDir.path(), u"ContentBench"_s));
+    std::printf("archives kept in %s\n", qPrintable(archive));
     int status = 0;
     if (sqlite) {
         ConnectionParams db;
         db.backend = DbBackendKind::SQLite;
-        db.database = dir.filePath(u"contents.vxdb"_s);
-        QDir().mkpath(dir.filePath(u"sqlite"_s));
-        status |= bench(db, dir.filePath(u"sqlite"_s), "SQLite");
+        db.database = archive + u"/contents.vxdb"_s;
+        QDir().mkpath(archive + u"/sqlite"_s);
+        status |= bench(db, archive + u"/sqlite"_s, "SQLite", fresh);
     }
     if (!pg.isEmpty()) {
         ConnectionParams db;
@@ -453,15 +660,10 @@ int main(int argc, char** argv)
             else if (key == u"user"_s)
                 db.user = value;
         }
-        db.database = u"vx_contents_bench_%1"_s.arg(QCoreApplication::applicationPid());
-        QDir().mkpath(dir.filePath(u"pg"_s));
-        status |= bench(db, dir.filePath(u"pg"_s), "PostgreSQL");
-        Tx11AdoConnection drop;
-        ConnectionParams server = db;
-        server.database = u"postgres"_s;
-        drop.setParams(server);
-        if (drop.Open())
-            drop.Exec(u"DROP DATABASE IF EXISTS "_s + db.database);
+        // Kept on the server between runs, like the SQLite file.
+        db.database = u"vx_contents_bench_%1"_s.arg(kDocuments);
+        QDir().mkpath(archive + u"/pg"_s);
+        status |= bench(db, archive + u"/pg"_s, "PostgreSQL", fresh);
     }
     return status;
 }

@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -247,7 +248,95 @@ struct OcrVariant
     int scalePercent; // of the 300 dpi page
     bool binarised;
     bool noInvertedRetry;
+    std::vector<std::pair<const char*, const char*>> variables = {};
 };
+
+// Each text line read with one model: the lines found once (on the page scaled by layoutPercent),
+// each read first with the model that read the line before, and with the other one too when the
+// first is not sure enough; the surer reading is kept.
+void benchOcrPerLine(const std::vector<QString>& files, const std::vector<QStringList>& truth,
+                     int layoutPercent, int readPercent, int sureEnough)
+{
+    tesseract::TessBaseAPI ara, eng;
+    for (auto* api : {&ara, &eng}) {
+        api->SetVariable("debug_file", "/dev/null");
+    }
+    if (ara.Init(nullptr, "ara", tesseract::OEM_LSTM_ONLY) != 0 ||
+        eng.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+        return;
+    double cpu = 0;
+    int found = 0, total = 0, second = 0, lines = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        QImage page = QImage(files[i]).convertToFormat(QImage::Format_Grayscale8);
+        const double start = cpuSeconds();
+        QImage read = readPercent == 100
+                          ? page
+                          : page.scaledToWidth(page.width() * readPercent / 100, Qt::SmoothTransformation);
+        QImage layout = layoutPercent == readPercent ? read
+                                                     : page.scaledToWidth(page.width() * layoutPercent / 100,
+                                                                          Qt::SmoothTransformation);
+        ara.SetPageSegMode(tesseract::PSM_AUTO);
+        ara.SetImage(layout.constBits(), layout.width(), layout.height(), 1, int(layout.bytesPerLine()));
+        ara.SetSourceResolution(300 * layoutPercent / 100);
+        std::vector<std::array<int, 4>> boxes;
+        {
+            std::unique_ptr<tesseract::PageIterator> it(ara.AnalyseLayout());
+            if (it) {
+                do {
+                    int l, t, r, b;
+                    if (it->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b))
+                        boxes.push_back({l, t, r, b});
+                } while (it->Next(tesseract::RIL_TEXTLINE));
+            }
+        }
+        const double f = double(readPercent) / layoutPercent;
+        QString text;
+        tesseract::TessBaseAPI* last = &ara;
+        for (auto* api : {&ara, &eng}) {
+            api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+            api->SetImage(read.constBits(), read.width(), read.height(), 1, int(read.bytesPerLine()));
+            api->SetSourceResolution(300 * readPercent / 100);
+        }
+        for (const auto& box : boxes) {
+            ++lines;
+            const int l = int(box[0] * f), t = int(box[1] * f), w = int((box[2] - box[0]) * f),
+                      h = int((box[3] - box[1]) * f);
+            auto readWith = [&](tesseract::TessBaseAPI* api, int* conf) {
+                api->SetRectangle(l, t, w, h);
+                std::unique_ptr<char[]> got(api->GetUTF8Text());
+                *conf = api->MeanTextConf();
+                return QString::fromUtf8(got.get());
+            };
+            int conf = 0;
+            QString best = readWith(last, &conf);
+            if (conf < sureEnough) {
+                ++second;
+                tesseract::TessBaseAPI* other = last == &ara ? &eng : &ara;
+                int otherConf = 0;
+                const QString alt = readWith(other, &otherConf);
+                if (otherConf > conf) {
+                    best = alt;
+                    last = other;
+                }
+            }
+            text += best;
+        }
+        cpu += cpuSeconds() - start;
+        const QStringList words = NormaliseWords(text);
+        const QSet<QString> seen(words.begin(), words.end());
+        for (const QString& word : truth[i])
+            found += seen.contains(word) ? 1 : 0;
+        total += int(truth[i].size());
+        ara.Clear();
+        eng.Clear();
+    }
+    std::printf("  per line, layout %d%%, read %d%%, sure at %d: %.2f CPU-s a page, words read back %.1f%%, "
+                "%d of %d lines read twice\n",
+                layoutPercent, readPercent, sureEnough, cpu / files.size(),
+                100.0 * found / std::max(1, total), second, lines);
+    ara.End();
+    eng.End();
+}
 
 void benchOcrVariants(const std::vector<QString>& files, const std::vector<QStringList>& truth)
 {
@@ -261,6 +350,27 @@ void benchOcrVariants(const std::vector<QString>& files, const std::vector<QStri
         {"scaled to 150 dpi", "ara+eng", tesseract::PSM_AUTO, 50, false, false},
         {"Arabic model alone", "ara", tesseract::PSM_AUTO, 100, false, false},
         {"English model alone", "eng", tesseract::PSM_AUTO, 100, false, false},
+        {"lenient acceptance -5",
+         "ara+eng",
+         tesseract::PSM_AUTO,
+         100,
+         false,
+         false,
+         {{"stopper_nondict_certainty_base", "-5"}}},
+        {"lenient acceptance -10",
+         "ara+eng",
+         tesseract::PSM_AUTO,
+         100,
+         false,
+         false,
+         {{"stopper_nondict_certainty_base", "-10"}}},
+        {"eng+ara, lenient acceptance -10",
+         "eng+ara",
+         tesseract::PSM_AUTO,
+         100,
+         false,
+         false,
+         {{"stopper_nondict_certainty_base", "-10"}}},
     };
     std::printf("OCR settings tried (1 worker, CPU time):\n");
     for (const OcrVariant& variant : variants) {
@@ -271,6 +381,8 @@ void benchOcrVariants(const std::vector<QString>& files, const std::vector<QStri
         api.SetPageSegMode(variant.segmentation);
         if (variant.noInvertedRetry)
             api.SetVariable("tessedit_do_invert", "0");
+        for (const auto& [name, value] : variant.variables)
+            api.SetVariable(name, value);
         double cpu = 0;
         int found = 0, total = 0;
         for (size_t i = 0; i < files.size(); ++i) {
@@ -297,6 +409,11 @@ void benchOcrVariants(const std::vector<QString>& files, const std::vector<QStri
                     100.0 * found / std::max(1, total));
         api.End();
     }
+    for (const int sure : {70, 80, 90})
+        benchOcrPerLine(files, truth, 100, 100, sure);
+    benchOcrPerLine(files, truth, 50, 100, 80);
+    benchOcrPerLine(files, truth, 50, 50, 80);
+    benchOcrPerLine(files, truth, 67, 67, 80);
 }
 
 void benchOcr(const Options& options, const QString& dir, bool variants)

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <bit>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -186,6 +188,41 @@ TextQuerySql TextQueryFor(DbBackendKind backend, const QList<TextQueryWord>& wor
     q.condition.params.append(all.join(pg ? u" & "_s : u" AND "_s));
     q.rank.sql = u'(' + exact.join(u" + "_s) + u')';
     return q;
+}
+
+BoundSql TextRankCondition(DbBackendKind backend, const QList<TextQueryWord>& words, int asWritten)
+{
+    Q_ASSERT(words.size() <= kMaxRankedWords);
+    const bool pg = backend == DbBackendKind::PostgreSQL;
+    const auto term = [&](const QString& t) {
+        return pg ? tsLexeme(t) : ftsString(t);
+    };
+    // One alternative per choice of the words held as written; every stem term is indexed beside
+    // its word, so "through its stem only" is the stem term without the word.
+    QStringList alternatives;
+    const int n = int(words.size());
+    for (unsigned choice = 0; choice < (1u << n); ++choice) {
+        if (std::popcount(choice) != asWritten)
+            continue;
+        QStringList parts;
+        bool possible = true;
+        for (int i = 0; i < n && possible; ++i) {
+            const TextQueryWord& w = words[i];
+            if (choice & (1u << i))
+                parts.append(term(w.word));
+            else if (w.stem.isEmpty())
+                possible = false;
+            else
+                parts.append(u'(' + term(kStemMarker + w.stem) + (pg ? u" & !"_s : u" NOT "_s) +
+                             term(w.word) + u')');
+        }
+        if (possible)
+            alternatives.append(u'(' + parts.join(pg ? u" & "_s : u" AND "_s) + u')');
+    }
+    if (alternatives.isEmpty())
+        return {};
+    return {u"Doc_Store.Doc_id IN ("_s + matching(backend) + u')',
+            {alternatives.join(pg ? u" | "_s : u" OR "_s)}};
 }
 
 QString DocumentTextBody(Tx11AdoConnection& c, qint32 docId)

@@ -72,5 +72,13 @@ struct TextQuerySql
 };
 TextQuerySql TextQueryFor(DbBackendKind backend, const QList<TextQueryWord>& words);
 
+// The rank a query's documents fall into, asked for one rank at a time: the documents whose text
+// holds every word, exactly `asWritten` of them as they stand and the others only through their
+// stem. Asking rank by rank, best first, a search stops as soon as it has enough documents instead
+// of ranking every match. Empty (no SQL) when no document can have that rank (a word without a
+// stem is never matched through one). Up to kMaxRankedWords words; beyond, TextQueryFor ranks.
+inline constexpr int kMaxRankedWords = 4;
+BoundSql TextRankCondition(DbBackendKind backend, const QList<TextQueryWord>& words, int asWritten);
+
 // The body kept for a document (empty when it has none).
 QString DocumentTextBody(Tx11AdoConnection& connection, qint32 docId);

@@ -12,6 +12,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <exception>
+
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -31,16 +35,97 @@ QString extensionOf(const QString& docName)
     return suffix.contains(u'/') || suffix.contains(u'\\') ? QString() : suffix;
 }
 
-// The calling thread yields to the remote calls: a lower CPU priority and the idle I/O class.
+constexpr int kIoprioWhoProcess = 1; // a thread id, for ioprio_set
+constexpr int kIoprioClassShift = 13;
+constexpr int kIoprioClassBestEffort = 2;
+constexpr int kIoprioClassIdle = 3;
+
+void setIoPriority(int ioClass, int level)
+{
+    syscall(SYS_ioprio_set, kIoprioWhoProcess, pid_t(syscall(SYS_gettid)),
+            (ioClass << kIoprioClassShift) | level);
+}
+
+// A worker's own thread, which holds database transactions: below the remote calls, but never so
+// low that a lock it holds waits for an idle processor.
 void lowerThreadPriority()
 {
-    const auto tid = pid_t(syscall(SYS_gettid));
-    setpriority(PRIO_PROCESS, id_t(tid), 10);
-    constexpr int kWhoProcess = 1;
-    constexpr int kClassIdle = 3;
-    constexpr int kClassShift = 13;
-    syscall(SYS_ioprio_set, kWhoProcess, tid, kClassIdle << kClassShift);
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
+    setIoPriority(kIoprioClassBestEffort, 7);
 }
+
+// The thread that reads files: the processor and the disk only when nothing else wants them.
+void idleThreadPriority()
+{
+    sched_param none{};
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) != 0)
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+    setIoPriority(kIoprioClassIdle, 0);
+}
+
+// A thread in the idle scheduling class that runs one piece of work at a time for a worker, which
+// waits for it; an exception the work throws is thrown again on the worker's thread.
+class IdleLane final
+{
+public:
+    IdleLane() : m_thread([this] { loop(); }) {}
+    ~IdleLane()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    IdleLane(const IdleLane&) = delete;
+    IdleLane& operator=(const IdleLane&) = delete;
+
+    void run(const std::function<void()>& work)
+    {
+        std::unique_lock lock(m_mutex);
+        m_work = &work;
+        m_done = false;
+        m_error = nullptr;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_done; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    void loop()
+    {
+        idleThreadPriority();
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stopping || m_work; });
+            if (!m_work)
+                return;
+            const std::function<void()>* work = m_work;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                (*work)();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            m_work = nullptr;
+            m_error = error;
+            m_done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const std::function<void()>* m_work = nullptr;
+    bool m_done = false;
+    bool m_stopping = false;
+    std::exception_ptr m_error;
+    std::thread m_thread; // last: it starts once the members above exist
+};
 
 struct StoredVersion
 {
@@ -48,11 +133,47 @@ struct StoredVersion
     QString folderMap;
     QString docName;
     qint32 currentVersion = -1;
+    QString storagePath;
 };
+
+// Expands a stored version into a temporary file and reads its text.
+ExtractedText readStoredVersion(const StoredVersion& stored)
+{
+    ExtractedText text;
+    try {
+        if (!DocumentStorage::isStoredFileName(stored.fileName))
+            throw StorageError(u"The version names no stored file."_s);
+        const QString& storagePath = stored.storagePath;
+        const QString container =
+            DocumentStorage::folderDirectory(storagePath, stored.folderMap) + u'/' + stored.fileName;
+        QTemporaryDir work;
+        if (!work.isValid())
+            throw StorageError(u"No temporary folder can be made: "_s + work.errorString());
+        const QString extension = extensionOf(stored.docName);
+        const QString expanded =
+            work.filePath(extension.isEmpty() ? u"content"_s : u"content."_s + extension);
+        QString error;
+        if (!FDecompress(container, expanded, &error))
+            throw StorageError(u"The stored file cannot be expanded: "_s + error);
+        text = ExtractText(expanded, extension);
+    } catch (const StorageError& e) {
+        text = {ExtractedText::Outcome::Unreadable, {}, 0, QString::fromUtf8(e.what())};
+    } catch (const std::exception& e) {
+        text = {ExtractedText::Outcome::Unreadable, {}, 0, QString::fromUtf8(e.what())};
+    }
+    return text;
+}
 
 } // namespace
 
-ContentIndexer::ContentIndexer(Tx11AdoConnection& connection) : m_connection(connection) {}
+ContentIndexer::ContentIndexer(Tx11AdoConnection& connection, FileWork fileWork)
+    : m_connection(connection), m_fileWork(std::move(fileWork))
+{
+    if (!m_fileWork)
+        m_fileWork = [](const std::function<void()>& read) {
+            read();
+        };
+}
 
 ContentIndexer::Step ContentIndexer::indexNext()
 {
@@ -99,42 +220,26 @@ ContentIndexer::Step ContentIndexer::handle(qint32 docId, qint32 version)
     }
     const QVariantList& row = r.rows.front();
     const StoredVersion stored{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
-                               row.value(3).toInt()};
+                               row.value(3).toInt(),
+                               m_connection.ReadSetting(SettingStoragePath, QString()).toString()};
     if (stored.currentVersion != version) {
         finish(docId, version, int(TextState::Superseded), {}, 0, {}, {});
         return Step::Skipped;
     }
 
     ExtractedText text;
-    try {
-        if (!DocumentStorage::isStoredFileName(stored.fileName))
-            throw StorageError(u"The version names no stored file."_s);
-        const QString storagePath = m_connection.ReadSetting(SettingStoragePath, QString()).toString();
-        const QString container =
-            DocumentStorage::folderDirectory(storagePath, stored.folderMap) + u'/' + stored.fileName;
-        QTemporaryDir work;
-        if (!work.isValid())
-            throw StorageError(u"No temporary folder can be made: "_s + work.errorString());
-        const QString extension = extensionOf(stored.docName);
-        const QString expanded =
-            work.filePath(extension.isEmpty() ? u"content"_s : u"content."_s + extension);
-        QString error;
-        if (!FDecompress(container, expanded, &error))
-            throw StorageError(u"The stored file cannot be expanded: "_s + error);
-        text = ExtractText(expanded, extension);
-    } catch (const StorageError& e) {
-        text = {ExtractedText::Outcome::Unreadable, {}, 0, QString::fromUtf8(e.what())};
-    } catch (const std::exception& e) {
-        text = {ExtractedText::Outcome::Unreadable, {}, 0, QString::fromUtf8(e.what())};
-    }
+    QStringList terms;
+    m_fileWork([&] {
+        text = readStoredVersion(stored);
+        if (text.outcome == ExtractedText::Outcome::Text)
+            terms = IndexTerms(text.text);
+    });
 
     switch (text.outcome) {
-    case ExtractedText::Outcome::Text: {
-        const QStringList terms = IndexTerms(text.text);
+    case ExtractedText::Outcome::Text:
         finish(docId, version, int(terms.isEmpty() ? TextState::NoText : TextState::Done), {}, text.pages,
                terms, text.text);
         return Step::Indexed;
-    }
     case ExtractedText::Outcome::NoText:
         finish(docId, version, int(TextState::NoText), text.reason, text.pages, {}, {});
         return Step::Indexed;
@@ -289,6 +394,10 @@ bool ContentWorkers::waitIdle()
 void ContentWorkers::run()
 {
     lowerThreadPriority();
+    IdleLane lane;
+    const ContentIndexer::FileWork fileWork = [&lane](const std::function<void()>& read) {
+        lane.run(read);
+    };
     Tx11AdoConnection connection(m_database);
     bool reported = false;
     for (;;) {
@@ -301,7 +410,7 @@ void ContentWorkers::run()
         try {
             if (!connection.Connected() && !connection.Open())
                 throw DbError(connection.ErrorMessage());
-            step = ContentIndexer(connection).indexNext();
+            step = ContentIndexer(connection, fileWork).indexNext();
             reported = false;
         } catch (const std::exception& e) {
             // An archive not reachable yet (or not upgraded yet): look again later.

@@ -22,7 +22,11 @@ class Tx11AdoConnection;
 class ContentIndexer final
 {
 public:
-    explicit ContentIndexer(Tx11AdoConnection& connection);
+    // Runs the reading of one file (expanding it, extracting its text, making its terms), the part
+    // of a step that takes the processor for long; it runs on the calling thread when not given.
+    using FileWork = std::function<void(const std::function<void()>& read)>;
+
+    explicit ContentIndexer(Tx11AdoConnection& connection, FileWork fileWork = {});
     ContentIndexer(const ContentIndexer&) = delete;
     ContentIndexer& operator=(const ContentIndexer&) = delete;
 
@@ -42,6 +46,7 @@ private:
                 const QStringList& terms, const QString& body);
 
     Tx11AdoConnection& m_connection;
+    FileWork m_fileWork;
 };
 
 // How many times a version is taken before it counts as unreadable: a file that stopped the
@@ -65,9 +70,13 @@ struct MissingText
 };
 std::vector<MissingText> FindMissingText(Tx11AdoConnection& connection);
 
-// The background workers of a serving server: a few threads at a lower CPU and I/O priority than
-// the remote calls, each with its own connection, taking queued versions until told to stop. An
-// idle worker looks at the queue again every `idlePoll`, or at once after wake().
+// The background workers of a serving server, each with its own connection, taking queued versions
+// until told to stop. A worker's database steps run at a lower priority than the remote calls
+// (nice 10, the lowest best-effort I/O priority); the reading of files runs on a thread of its own
+// in the idle scheduling class, which gets the processor only when nothing else asks for it, so the
+// remote calls never wait behind OCR, while a transaction is never held by a thread that gets no
+// processor time. An idle worker looks at the queue again every `idlePoll`, or at once after
+// wake().
 class ContentWorkers final
 {
 public:

@@ -36,26 +36,49 @@ DbResult SearchContents(Tx11AdoConnection& connection, const ContentQuery& query
         query.where.trimmed().isEmpty()
             ? RenderedFilter{}
             : ParseFilter(FilterKind::WhereClause, query.where, def.slots.front().scope);
-    const TextQuerySql text = TextQueryFor(connection.backendKind(), words);
     const BoundSql viewable = TFolderDocSecurity::ViewableFoldersQuery(query.userId);
+    const int maxRows = qBound(1, query.maxRows, kMaxContentRows);
+    const qsizetype from = def.commandText.indexOf(u" FROM "_s);
 
     // SELECT DISTINCT <columns>, <rank> AS Text_Rank FROM … WHERE <text> AND <viewable> [AND (<where>)]
-    QString sql = def.commandText;
-    const qsizetype from = sql.indexOf(u" FROM "_s);
-    sql.insert(from, u", "_s + text.rank.sql + u" AS Text_Rank"_s);
-    QString condition =
-        u"WHERE "_s + text.condition.sql + u" AND Doc_Store.Folder_id IN ("_s + viewable.sql + u')';
-    if (!where.condition.isEmpty())
-        condition += u" AND ("_s + where.condition + u')';
-    sql.replace(u":P1"_s, condition);
-    sql += u" ORDER BY Text_Rank DESC, Doc_Store.Doc_id DESC LIMIT ?"_s;
+    // ORDER BY Text_Rank DESC, Doc_Store.Doc_id DESC LIMIT ?
+    const auto select = [&](const BoundSql& rank, const BoundSql& text, int limit) {
+        QString sql = def.commandText;
+        sql.insert(from, u", "_s + rank.sql + u" AS Text_Rank"_s);
+        QString condition = u"WHERE "_s + text.sql + u" AND Doc_Store.Folder_id IN ("_s + viewable.sql + u')';
+        if (!where.condition.isEmpty())
+            condition += u" AND ("_s + where.condition + u')';
+        sql.replace(u":P1"_s, condition);
+        sql += u" ORDER BY Text_Rank DESC, Doc_Store.Doc_id DESC LIMIT ?"_s;
+        QVariantList params = rank.params;
+        params += text.params;
+        params += viewable.params;
+        params += where.params;
+        params.append(limit);
+        return connection.query(sql, params);
+    };
 
-    QVariantList params = text.rank.params;
-    params += text.condition.params;
-    params += viewable.params;
-    params += where.params;
-    params.append(qBound(1, query.maxRows, kMaxContentRows));
-    DbResult rows = connection.query(sql, params);
+    DbResult rows;
+    if (words.size() <= kMaxRankedWords) {
+        // Best rank first, each rank newest first, until enough rows: a frequent word's thousands of
+        // matches are never all ranked.
+        for (int rank = int(words.size()); rank >= 0; --rank) {
+            const BoundSql text = TextRankCondition(connection.backendKind(), words, rank);
+            if (text.sql.isEmpty())
+                continue;
+            const int limit = maxRows - int(rows.rows.size());
+            DbResult ranked = select({QString::number(rank), {}}, text, limit);
+            if (rows.columns.empty())
+                rows.columns = std::move(ranked.columns);
+            for (QVariantList& row : ranked.rows)
+                rows.rows.push_back(std::move(row));
+            if (int(rows.rows.size()) >= maxRows)
+                break;
+        }
+    } else {
+        const TextQuerySql text = TextQueryFor(connection.backendKind(), words);
+        rows = select(text.rank, text.condition, maxRows);
+    }
 
     const int docColumn = rows.columnIndex(u"Doc_id"_s);
     rows.columns.push_back({u"Snippet"_s, DbColumnKind::Text});

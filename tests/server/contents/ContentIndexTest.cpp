@@ -144,6 +144,33 @@ TEST_P(ContentIndex, OneTableOfQueriesAnswersTheSameOnBothBackends)
     EXPECT_EQ(rows.rows[1].value(rows.columnIndex(u"Snippet"_s)).toString(), u"The contracting parties"_s);
 }
 
+// A search fetches the best rank first and stops at its limit: whatever the limit cuts, the rows are
+// the start of one ranking of every match. Longer queries are ranked in one statement alike.
+TEST_P(ContentIndex, LimitCutsOneRankingOfEveryMatch)
+{
+    indexed(1, u"a"_s, u"signs of contracting"_s); // both words through their stems only
+    indexed(2, u"b"_s, u"contracts signed"_s);     // both as written
+    indexed(3, u"c"_s, u"contract signed"_s);      // one as written
+    indexed(4, u"d"_s, u"contracts signs"_s);      // one as written
+    indexed(5, u"e"_s, u"signed contracts"_s);     // both as written
+    indexed(6, u"f"_s, u"contracts only"_s);       // a word missing
+    const std::vector<qint32> ranking{5, 2, 4, 3, 1};
+    for (int limit = 1; limit <= 6; ++limit) {
+        const DbResult rows = SearchContents(conn(), {kAdmin, u"contracts signed"_s, {}, limit});
+        std::vector<qint32> ids;
+        for (const QVariantList& row : rows.rows)
+            ids.push_back(row.value(rows.columnIndex(u"Doc_id"_s)).toInt());
+        const auto expected =
+            std::vector<qint32>(ranking.begin(), ranking.begin() + std::min<size_t>(limit, 5));
+        EXPECT_EQ(ids, expected) << "limit " << limit;
+    }
+
+    indexed(7, u"g"_s, u"the parties signed contracts by hand"_s); // five words as written
+    indexed(8, u"h"_s, u"party signs contract by the"_s);          // two
+    indexed(9, u"i"_s, u"by the parties signed contract"_s);       // four
+    EXPECT_EQ(search(u"contracts signed by the parties"_s), (std::vector<qint32>{7, 9, 8}));
+}
+
 TEST_P(ContentIndex, NewerTextReplacesOlderAndDeletionRemovesIt)
 {
     indexed(1, u"One"_s, u"old words"_s);
