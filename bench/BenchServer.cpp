@@ -96,8 +96,11 @@ std::unique_ptr<ClientSession> BenchServer::login(QString* error) const
     settings.tcpPort = m_port;
     QString why;
     try {
-        if (session->connectTo(settings, &why) && session->login(u"admin"_s, u"bench-pw"_s))
-            return session;
+        if (session->connectTo(settings, &why)) {
+            if (session->login(u"admin"_s, u"bench-pw"_s))
+                return session;
+            why = session->security().ErrorMessage();
+        }
     } catch (const std::exception& e) {
         why = QString::fromUtf8(e.what());
     }

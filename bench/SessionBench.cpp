@@ -114,6 +114,7 @@ const char* const kKindNames[Kinds] = {"list", "search", "properties", "add", "c
 struct Tally
 {
     std::vector<double> ms[Kinds];
+    std::vector<double> loginMs;
     int failed[Kinds] = {};
     QStringList reasons;
     int sessionsFailed = 0;
@@ -124,10 +125,19 @@ struct Tally
             ms[k].insert(ms[k].end(), o.ms[k].begin(), o.ms[k].end());
             failed[k] += o.failed[k];
         }
+        loginMs.insert(loginMs.end(), o.loginMs.begin(), o.loginMs.end());
         if (reasons.size() < 10)
             reasons += o.reasons.mid(0, 10 - reasons.size());
         sessionsFailed += o.sessionsFailed;
     }
+};
+
+// The calls finished since the sampler last looked, for latencies over time.
+struct Recent
+{
+    std::mutex mutex;
+    std::vector<double> ms;
+    int failed = 0;
 };
 
 struct Workload
@@ -136,6 +146,7 @@ struct Workload
     QString scratch;
     std::vector<qint32> stored; // documents with files, in folder 1
     int thinkMs = 2000;
+    Recent* recent = nullptr;
 };
 
 // One session's life: log in, then calls at random until the deadline.
@@ -144,11 +155,16 @@ Tally runSession(const Workload& w, int index, std::chrono::steady_clock::time_p
 {
     Tally tally;
     std::mt19937 rng(quint32(index) * 7919u + 17u);
-    const auto session = w.server.login();
+    QElapsedTimer loginTime;
+    loginTime.start();
+    QString loginError;
+    const auto session = w.server.login(&loginError);
+    tally.loginMs.push_back(loginTime.nsecsElapsed() / 1e6);
     if (loggedIn)
         ++*loggedIn;
     if (!session) {
         ++tally.sessionsFailed;
+        tally.reasons.append(u"login: "_s + loginError);
         return tally;
     }
     DocumentTransfer transfer(*session);
@@ -227,6 +243,11 @@ Tally runSession(const Workload& w, int index, std::chrono::steady_clock::time_p
             why = QString::fromUtf8(e.what());
         }
         tally.ms[kind].push_back(t.nsecsElapsed() / 1e6);
+        if (w.recent) {
+            const std::lock_guard lock(w.recent->mutex);
+            w.recent->ms.push_back(tally.ms[kind].back());
+            w.recent->failed += why.isEmpty() ? 0 : 1;
+        }
         if (!why.isEmpty()) {
             ++tally.failed[kind];
             if (tally.reasons.size() < 3)
@@ -248,10 +269,13 @@ Tally runSessions(const Workload& w, int sessions, int firstIndex, std::chrono::
     // Logging in takes a while for hundreds of sessions (one password check per core at a time):
     // the clock of each session's work starts when it is in.
     const auto deadline = std::chrono::steady_clock::now() + length;
+    Recent recent;
+    Workload sampled = w;
+    sampled.recent = &recent;
     std::vector<std::thread> threads;
     for (int i = 0; i < sessions; ++i) {
         threads.emplace_back([&, i] {
-            Tally mine = runSession(w, firstIndex + i, deadline, &loggedIn);
+            Tally mine = runSession(sampled, firstIndex + i, deadline, &loggedIn);
             std::lock_guard lock(mutex);
             all.merge(std::move(mine));
         });
@@ -267,10 +291,21 @@ Tally runSessions(const Workload& w, int sessions, int firstIndex, std::chrono::
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (report && t.elapsed() >= next) {
                 const Sample s = sample(pid);
+                std::vector<double> ms;
+                int failed = 0;
+                {
+                    const std::lock_guard lock(recent.mutex);
+                    ms.swap(recent.ms);
+                    std::swap(failed, recent.failed);
+                }
+                std::sort(ms.begin(), ms.end());
+                const double p50 = ms.empty() ? 0 : ms[ms.size() / 2];
+                const double p99 = ms.empty() ? 0 : ms[std::min(ms.size() - 1, size_t(ms.size() * 0.99))];
                 std::printf(
-                    "  %5.0f s  sessions in %3d   resident %7.1f MB   descriptors %4lld   threads %3lld\n",
-                    t.elapsed() / 1000.0, loggedIn.load(), s.mb, static_cast<long long>(s.fds),
-                    static_cast<long long>(s.threads));
+                    "  %5.0f s  sessions in %3d   %6zu calls (%d failed)  p50 %7.1f ms  p99 %8.1f ms   "
+                    "resident %7.1f MB   descriptors %4lld   threads %3lld\n",
+                    t.elapsed() / 1000.0, loggedIn.load(), ms.size(), failed, p50, p99, s.mb,
+                    static_cast<long long>(s.fds), static_cast<long long>(s.threads));
                 next += every;
             }
         }
@@ -296,6 +331,11 @@ void printTally(Tally& t)
                     t.failed[k], v[v.size() / 2], v[std::min(v.size() - 1, size_t(v.size() * 0.99))]);
     }
     std::printf("  %d calls, %d failed, %d session(s) could not log in\n", total, failed, t.sessionsFailed);
+    if (std::vector<double>& v = t.loginMs; !v.empty()) {
+        std::sort(v.begin(), v.end());
+        std::printf("  logins (all at once): p50 %.0f ms, p99 %.0f ms, longest %.0f ms\n", v[v.size() / 2],
+                    v[std::min(v.size() - 1, size_t(v.size() * 0.99))], v.back());
+    }
     for (const QString& r : t.reasons)
         std::printf("    e.g. %s\n", qPrintable(r));
 }

@@ -31,6 +31,10 @@ public:
     // Serialises id allocation on a table for the rest of the current transaction.
     virtual void lockForIds(const QString& table) = 0;
 
+    // Before another user takes the connection over: ends a transaction the last user left open.
+    // False when the connection can no longer be used (its server went away), so it is closed.
+    virtual bool readyForReuse() = 0;
+
     virtual QStringList tableNames() = 0;
     virtual QStringList columnNames(const QString& table) = 0;
     virtual QStringList indexNames(const QString& table) = 0;

@@ -275,6 +275,29 @@ public:
         execute(u"LOCK TABLE "_s + def->name + u" IN SHARE ROW EXCLUSIVE MODE"_s, {});
     }
 
+    bool readyForReuse() override
+    {
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
+            return false;
+        switch (PQtransactionStatus(m_conn)) {
+        case PQTRANS_IDLE:
+            m_inTransaction = false;
+            m_failure.clear();
+            return true;
+        case PQTRANS_INTRANS:
+        case PQTRANS_INERROR: {
+            m_inTransaction = false;
+            m_failure.clear();
+            PgResult r(PQexec(m_conn, "ROLLBACK"));
+            return PQresultStatus(r.get()) == PGRES_COMMAND_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+        }
+        case PQTRANS_ACTIVE:
+        case PQTRANS_UNKNOWN:
+            break;
+        }
+        return false;
+    }
+
     QStringList tableNames() override
     {
         return names(execute(u"SELECT table_name FROM information_schema.tables WHERE table_schema = "

@@ -140,6 +140,18 @@ public:
     bool inTransaction() const override { return m_db && !sqlite3_get_autocommit(m_db); }
     void lockForIds(const QString&) override {} // BEGIN IMMEDIATE already holds the write lock
 
+    bool readyForReuse() override
+    {
+        if (!m_db)
+            return false;
+        try {
+            rollback();
+        } catch (const DbError&) {
+            return false;
+        }
+        return !inTransaction();
+    }
+
     QStringList tableNames() override
     {
         return firstColumn(execute(u"SELECT name FROM sqlite_master WHERE type = 'table' "

@@ -1,6 +1,7 @@
 #include "Tx11AdoConnection.h"
 
 #include "ArchiveSchema.h"
+#include "ConnectionPool.h"
 #include "DbBackend.h"
 #include "Messages.h"
 #include "SqlDialect.h"
@@ -62,6 +63,10 @@ Tx11AdoConnection::Tx11AdoConnection() = default;
 
 Tx11AdoConnection::Tx11AdoConnection(ConnectionParams params) : m_params(std::move(params)) {}
 
+Tx11AdoConnection::Tx11AdoConnection(std::shared_ptr<ConnectionPool> pool)
+    : m_params(pool->params()), m_pool(std::move(pool))
+{}
+
 Tx11AdoConnection::~Tx11AdoConnection()
 {
     for (Tx11AdoDataSet* dataSet : m_dataSets)
@@ -72,6 +77,28 @@ Tx11AdoConnection::~Tx11AdoConnection()
         } catch (const DbError&) {
         }
     }
+    if (m_pool && m_backend)
+        m_pool->giveBack(std::move(m_backend));
+}
+
+DbBackend& Tx11AdoConnection::backend()
+{
+    if (!m_backend && m_pool && m_poolOpen)
+        m_backend = m_pool->acquire();
+    if (!m_backend)
+        throw DbError(u"The archive database is not connected."_s);
+    return *m_backend;
+}
+
+void Tx11AdoConnection::hold()
+{
+    backend();
+}
+
+void Tx11AdoConnection::release()
+{
+    if (m_pool && m_backend && !m_backend->inTransaction())
+        m_pool->giveBack(std::move(m_backend));
 }
 
 void Tx11AdoConnection::setParams(ConnectionParams params)
@@ -89,6 +116,12 @@ bool Tx11AdoConnection::fail(const QString& message)
 bool Tx11AdoConnection::Open()
 {
     if (Connected()) {
+        ++m_totalUsers;
+        return true;
+    }
+    if (m_pool) {
+        // The connection is borrowed when an operation needs it.
+        m_poolOpen = true;
         ++m_totalUsers;
         return true;
     }
@@ -118,17 +151,27 @@ void Tx11AdoConnection::Close()
         return;
     for (Tx11AdoDataSet* dataSet : m_dataSets)
         dataSet->close();
-    try {
-        m_backend->rollback();
-    } catch (const DbError&) {
+    if (m_backend) {
+        try {
+            m_backend->rollback();
+        } catch (const DbError&) {
+        }
     }
-    m_backend->close();
-    m_backend.reset();
+    if (m_pool) {
+        m_poolOpen = false;
+        if (m_backend)
+            m_pool->giveBack(std::move(m_backend));
+    } else {
+        m_backend->close();
+        m_backend.reset();
+    }
     m_totalUsers = std::max(0, m_totalUsers - 1);
 }
 
 bool Tx11AdoConnection::Connected() const
 {
+    if (m_pool)
+        return m_poolOpen;
     return m_backend && m_backend->isOpen();
 }
 
@@ -149,7 +192,7 @@ DbResult Tx11AdoConnection::query(const QString& sql, const QVariantList& params
 {
     if (!Connected())
         throw DbError(u"The archive database is not connected."_s);
-    return m_backend->execute(sql, params);
+    return backend().execute(sql, params);
 }
 
 bool Tx11AdoConnection::Exec(const QString& sql, const QVariantList& params)
@@ -157,7 +200,7 @@ bool Tx11AdoConnection::Exec(const QString& sql, const QVariantList& params)
     if (!Connected())
         return false;
     try {
-        m_backend->execute(sql, params);
+        backend().execute(sql, params);
         return true;
     } catch (const DbError& e) {
         return fail(e.message());
@@ -184,9 +227,9 @@ QVariant Tx11AdoConnection::DLookup(const QString& table, const QString& field, 
     try {
         const TableDef& def = requireTable(table);
         const ColumnDef& column = requireColumn(def, field);
-        const DbResult r = m_backend->execute(u"SELECT "_s + column.name + u" FROM "_s + def.name + u' ' +
-                                                  WhereClause(criteria) + u" LIMIT 1"_s,
-                                              criteria.params);
+        const DbResult r = backend().execute(u"SELECT "_s + column.name + u" FROM "_s + def.name + u' ' +
+                                                 WhereClause(criteria) + u" LIMIT 1"_s,
+                                             criteria.params);
         if (!r.rows.empty() && r.rows.front().value(0).isValid())
             return r.rows.front().value(0);
     } catch (const DbError& e) {
@@ -216,9 +259,9 @@ QVariant Tx11AdoConnection::aggregate(const QString& function, const QString& al
     try {
         const TableDef& def = requireTable(table);
         const QString argument = field.isEmpty() ? u"*"_s : requireColumn(def, field).name;
-        const DbResult r = m_backend->execute(u"SELECT "_s + function + u'(' + argument + u") AS "_s + alias +
-                                                  u" FROM "_s + def.name + u' ' + WhereClause(criteria),
-                                              criteria.params);
+        const DbResult r = backend().execute(u"SELECT "_s + function + u'(' + argument + u") AS "_s + alias +
+                                                 u" FROM "_s + def.name + u' ' + WhereClause(criteria),
+                                             criteria.params);
         if (!r.rows.empty() && r.rows.front().value(0).isValid())
             return r.rows.front().value(0);
     } catch (const DbError& e) {
@@ -273,9 +316,9 @@ QVariant Tx11AdoConnection::GetNextID(const QString& table, const QString& field
         const TableDef& def = requireTable(table);
         const ColumnDef& column = requireColumn(def, field);
         lockForKeys(def.name);
-        const DbResult r = m_backend->execute(u"SELECT MAX("_s + column.name + u") FROM "_s + def.name +
-                                                  u' ' + WhereClause(criteria),
-                                              criteria.params);
+        const DbResult r = backend().execute(u"SELECT MAX("_s + column.name + u") FROM "_s + def.name + u' ' +
+                                                 WhereClause(criteria),
+                                             criteria.params);
         const QVariant max = r.rows.empty() ? QVariant() : r.rows.front().value(0);
         switch (column.type) {
         case ColumnType::Text:
@@ -311,7 +354,7 @@ QStringList Tx11AdoConnection::names(const std::function<QStringList(DbBackend&)
     if (!Connected())
         return {};
     try {
-        return list(*m_backend);
+        return list(backend());
     } catch (const DbError& e) {
         fail(e.message());
         return {};
@@ -362,7 +405,7 @@ QVariant Tx11AdoConnection::ReadSetting(int settingId, const QVariant& defaultVa
     QVariant result = defaultValue;
     try {
         const DbResult r =
-            m_backend->execute(u"SELECT Setting_value FROM Settings WHERE Setting_id = ?"_s, {settingId});
+            backend().execute(u"SELECT Setting_value FROM Settings WHERE Setting_id = ?"_s, {settingId});
         if (r.rows.empty())
             SaveSetting(settingId, QString(), defaultValue);
         else
@@ -412,7 +455,7 @@ bool Tx11AdoConnection::inTransaction() const
 
 void Tx11AdoConnection::lockForKeys(const QString& table)
 {
-    if (Connected() && m_backend->inTransaction())
+    if (Connected() && inTransaction())
         m_backend->lockForIds(requireTable(table).name);
 }
 
@@ -420,12 +463,12 @@ bool Tx11AdoConnection::Transaction(const std::function<void()>& work)
 {
     if (!Connected())
         return fail(u"The archive database is not connected."_s);
-    if (m_backend->inTransaction()) {
+    if (inTransaction()) {
         work(); // the outer transaction commits or rolls back
         return true;
     }
     try {
-        m_backend->beginWrite();
+        backend().beginWrite();
     } catch (const DbError& e) {
         return fail(e.message());
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class ConnectionPool;
 class DbBackend;
 class SqlDialect;
 class Tx11AdoDataSet;
@@ -19,12 +20,18 @@ class Tx11AdoDataSet;
 // error's text in ErrorMessage and return a neutral result. While the connection is not connected
 // they return their neutral result at once and record nothing.
 //
-// One connection serves one thread at a time; each session of the server uses its own.
+// One gateway serves one thread at a time; each session of the server uses its own. A gateway
+// either keeps a database connection of its own, or borrows one from a pool shared with other
+// gateways: then an operation borrows a connection when it needs one, and release() gives it back
+// between calls. Everything a gateway holds for its user (error text, open datasets) stays with
+// the gateway, never with the borrowed connection.
 class Tx11AdoConnection final
 {
 public:
     Tx11AdoConnection();
     explicit Tx11AdoConnection(ConnectionParams params);
+    // A gateway on the pool's database that borrows its connection from the pool.
+    explicit Tx11AdoConnection(std::shared_ptr<ConnectionPool> pool);
     ~Tx11AdoConnection();
     Tx11AdoConnection(const Tx11AdoConnection&) = delete;
     Tx11AdoConnection& operator=(const Tx11AdoConnection&) = delete;
@@ -43,6 +50,14 @@ public:
     QString ErrorMessage() const { return m_errorMessage; }
     const SqlDialect& dialect() const;
     DbBackendKind backendKind() const { return m_params.backend; }
+
+    // With a pool: borrows a connection now unless one is held (throws DbBusyError or DbError),
+    // so that a call learns at its start that the database is out of reach.
+    void hold();
+    // With a pool: gives the borrowed connection back, unless a transaction is open on it.
+    // Nothing for a gateway with a connection of its own.
+    void release();
+    bool pooled() const { return m_pool != nullptr; }
 
     // Runs one statement with bound values. False with ErrorMessage on failure.
     bool Exec(const QString& sql, const QVariantList& params = {});
@@ -113,8 +128,12 @@ private:
     bool fail(const QString& message);
     // A list of names from the backend; empty (with ErrorMessage) when it cannot be read.
     QStringList names(const std::function<QStringList(DbBackend&)>& list);
+    // The connection to run on: its own, or one borrowed from the pool now. Throws DbError.
+    DbBackend& backend();
 
     ConnectionParams m_params;
+    std::shared_ptr<ConnectionPool> m_pool;
+    bool m_poolOpen = false; // Open() was called on a pooled gateway, and Close() not since
     std::unique_ptr<DbBackend> m_backend;
     int m_totalUsers = 0;
     QString m_errorMessage;

@@ -60,8 +60,13 @@ public:
         : m_context(context), m_stream(stream)
     {}
 
+    // While the call waits for the client's bytes, its database connection serves others.
+    void releaseWhileWaiting(Tx11AdoConnection& connection) { m_connection = &connection; }
+
     Next next(std::string& chunk) override
     {
+        if (m_connection)
+            m_connection->release();
         if (!m_stream->Read(&m_message))
             return m_context->IsCancelled() ? Next::Broken : Next::End;
         if (!m_message.has_chunk())
@@ -74,6 +79,7 @@ private:
     grpc::ServerContext* m_context;
     grpc::ServerReaderWriter<Reply, Request>* m_stream;
     Request m_message;
+    Tx11AdoConnection* m_connection = nullptr;
 };
 
 // The files of a batch after its header: each file's chunks, then its end.
@@ -84,8 +90,12 @@ public:
         grpc::ServerReaderWriter<vellumex::AdminDocAddNewBatchReply, vellumex::AdminDocAddNewBatchRequest>;
     BatchChunks(grpc::ServerContext* context, Stream* stream) : m_context(context), m_stream(stream) {}
 
+    void releaseWhileWaiting(Tx11AdoConnection& connection) { m_connection = &connection; }
+
     Next next(std::string& chunk) override
     {
+        if (m_connection)
+            m_connection->release();
         if (!m_stream->Read(&m_message))
             return m_context->IsCancelled() ? Next::Broken : Next::End;
         if (m_message.has_file_end())
@@ -100,6 +110,7 @@ private:
     grpc::ServerContext* m_context;
     Stream* m_stream;
     vellumex::AdminDocAddNewBatchRequest m_message;
+    Tx11AdoConnection* m_connection = nullptr;
 };
 
 void putResults(vellumex::AdminDocAddNewBatchResults& out, const std::vector<TdocAdmin::BatchResult>& results)
@@ -143,6 +154,8 @@ grpc::Status sendCopy(SessionManager& sessions, grpc::ServerContext* context,
                                                                   request->puser_id(), checkPath, index)
                                      : admin.DocCopyOut(request->pfolder_id(), request->pdoc_id(),
                                                         request->puser_id(), checkPath, index);
+            // The file goes out at the client's pace, without the database.
+            s.releaseConnection();
             vellumex::AdminDocCopyOutReply head;
             head.mutable_header()->set_available(file != nullptr);
             head.mutable_header()->set_findex(index);
@@ -187,6 +200,7 @@ grpc::Status AdminService::DocAddNew(
     qint32 result = 0;
     const grpc::Status status = m_sessions.run(
         context, Module::Admin, CallPolicy::acting(h.puser_id()).addingInto(h.pfolder_id()), [&](Session& s) {
+            chunks.releaseWhileWaiting(s.connection());
             result = s.admin().DocAddNew(fromWire(h.pdocname()), fromWire(h.pdocpath()), h.pfolder_id(),
                                          h.pdocsize(), h.pdoccrc(), h.puser_id(), chunks, progressTo(stream));
         });
@@ -233,6 +247,7 @@ AdminService::DocAddNewBatch(grpc::ServerContext* context,
                         m_sessions.refusal(s, CallPolicy::acting(h.puser_id()).addingInto(f.pFolder_id));
                 f.refusal = refusals[f.pFolder_id];
             }
+            chunks.releaseWhileWaiting(s.connection());
             results = s.admin().DocAddNewBatch(files, h.puser_id(), chunks,
                                                [&](const std::vector<TdocAdmin::BatchResult>& checked) {
                                                    vellumex::AdminDocAddNewBatchReply reply;
@@ -270,6 +285,7 @@ grpc::Status AdminService::DocCheckIn(
     const grpc::Status status = m_sessions.run(
         context, Module::Admin, CallPolicy::acting(h.puser_id()).changing(h.pfolder_id(), h.pdoc_id()),
         [&](Session& s) {
+            chunks.releaseWhileWaiting(s.connection());
             result = s.admin().DocCheckIn(h.pfolder_id(), h.pdoc_id(), h.pdoccrc(), h.pdocsize(),
                                           h.puser_id(), chunks, fromWire(h.premark()), progressTo(stream));
         });
@@ -318,6 +334,7 @@ grpc::Status AdminService::OpenProvider(grpc::ServerContext* context,
             writer->Write(head);
             return;
         }
+        s.releaseConnection(); // the rows go out at the client's pace
         for (const DbColumn& c : rows.columns) {
             vellumex::Column* column = head.add_columns();
             column->set_name(toWire(c.name));

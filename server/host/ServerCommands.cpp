@@ -107,7 +107,7 @@ int serve(const QCommandLineParser& p)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    ServerHost host(config.database, environment());
+    ServerHost host(config.database, environment(), config.pool);
     host.setTextWorkers(config.textWorkers);
     QString error;
     if (!host.start(address, port, config.tlsCertificate, config.tlsKey, &error))

@@ -32,6 +32,9 @@ ServerConfig ServerConfig::read()
         c.database.user = DecryptStr(ReadSetting(kConnection, u"User name"_s, QString()));
         c.database.password = DecryptStr(ReadSetting(kConnection, u"Password"_s, QString()));
     }
+    c.pool.size = int(qBound(qint64(0), ReadIntSetting(kConnection, u"Pool size"_s, 0), qint64(1000)));
+    c.pool.wait = std::chrono::seconds(
+        qBound(qint64(1), ReadIntSetting(kConnection, u"Pool wait"_s, 30), qint64(3600)));
     c.tlsCertificate = ReadSetting(u"TLS"_s, u"Certificate"_s, QString());
     c.tlsKey = ReadSetting(u"TLS"_s, u"Key"_s, QString());
     c.textWorkers = int(qBound(qint64(0), ReadIntSetting(u"Text"_s, u"Workers"_s, 1), qint64(16)));

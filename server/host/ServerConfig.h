@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionPool.h"
 #include "DbTypes.h"
 
 #include <QString>
@@ -16,6 +17,9 @@ struct ServerConfig
     ConnectionParams database;
     QString tlsCertificate;
     QString tlsKey;
+    // The database connections the sessions share ([Connection] Pool size=, 0 for two per core
+    // and four more) and how long a call waits for one ([Connection] Pool wait=, in seconds).
+    ConnectionPoolLimits pool;
     // Threads that read the text of stored documents in the background ([Text] Workers=).
     int textWorkers = 1;
 

@@ -30,9 +30,10 @@ bool readFile(const QString& path, std::string& out, QString* error)
 
 } // namespace
 
-ServerHost::ServerHost(ConnectionParams database, ServerEnvironment environment)
-    : m_database(database), m_sessions(std::move(database), std::move(environment)), m_admin(m_sessions),
-      m_security(m_sessions), m_session(m_sessions)
+ServerHost::ServerHost(ConnectionParams database, ServerEnvironment environment, ConnectionPoolLimits pool)
+    : m_database(database),
+      m_sessions(std::move(database), std::move(environment), std::chrono::minutes(10), pool),
+      m_admin(m_sessions), m_security(m_sessions), m_session(m_sessions)
 {}
 
 ServerHost::~ServerHost()

@@ -15,7 +15,8 @@
 class ServerHost final
 {
 public:
-    ServerHost(ConnectionParams database, ServerEnvironment environment);
+    // The sessions share at most pool.size database connections.
+    ServerHost(ConnectionParams database, ServerEnvironment environment, ConnectionPoolLimits pool = {});
     ~ServerHost();
     ServerHost(const ServerHost&) = delete;
     ServerHost& operator=(const ServerHost&) = delete;

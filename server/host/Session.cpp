@@ -1,11 +1,12 @@
 #include "Session.h"
 
+#include "ConnectionPool.h"
 #include "LoginThrottle.h"
 #include "TdocSecurity.h"
 #include "Tx11AdoConnection.h"
 
-Session::Session(QString token, QString peer, ConnectionParams database, ServerEnvironment environment,
-                 std::shared_ptr<LoginThrottle> throttle)
+Session::Session(QString token, QString peer, std::shared_ptr<ConnectionPool> database,
+                 ServerEnvironment environment, std::shared_ptr<LoginThrottle> throttle)
     : m_token(std::move(token)), m_peer(std::move(peer)), m_database(std::move(database)),
       m_environment(std::move(environment)), m_throttle(std::move(throttle))
 {}
@@ -25,6 +26,12 @@ Tx11AdoConnection& Session::connection()
     if (!m_connection->Connected() && !m_connection->Open())
         throw DbError(m_connection->ErrorMessage());
     return *m_connection;
+}
+
+void Session::releaseConnection()
+{
+    if (m_connection)
+        m_connection->release();
 }
 
 TdocAdmin& Session::admin()

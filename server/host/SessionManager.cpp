@@ -27,8 +27,9 @@ QString peerAddress(const grpc::ServerContextBase* context)
 }
 
 SessionManager::SessionManager(ConnectionParams database, ServerEnvironment environment,
-                               std::chrono::seconds idleLimit)
-    : m_database(std::move(database)), m_environment(std::move(environment)), m_idleLimit(idleLimit),
+                               std::chrono::seconds idleLimit, ConnectionPoolLimits pool)
+    : m_pool(std::make_shared<ConnectionPool>(std::move(database), pool)),
+      m_environment(std::move(environment)), m_idleLimit(idleLimit),
       m_throttle(std::make_shared<LoginThrottle>())
 {}
 
@@ -49,7 +50,7 @@ QString SessionManager::open(const QString& peer)
     QString token;
     for (quint32 w : words)
         token += u"%1"_s.arg(w, 8, 16, QChar(u'0'));
-    auto session = std::make_shared<Session>(token, peer, m_database, m_environment, m_throttle);
+    auto session = std::make_shared<Session>(token, peer, m_pool, m_environment, m_throttle);
     std::unique_lock lock(m_mutex);
     m_sessions.emplace(token.toStdString(), std::move(session));
     return token;
@@ -258,7 +259,17 @@ grpc::Status SessionManager::run(grpc::ServerContext* context, Module module, co
 
     std::lock_guard callLock(session->callMutex);
     session->lastActivity = std::chrono::steady_clock::now();
+    // However the call ends, its database connection serves other sessions afterwards.
+    struct Release
+    {
+        Session& session;
+        ~Release() { session.releaseConnection(); }
+    } release{*session};
     try {
+        // A call that reads the archive borrows its connection first, so that a busy pool is
+        // reported as such and not as a refusal by a lookup that could not run.
+        if (policy.kind != CallPolicy::Kind::Open && session->userId() != 0)
+            session->connection().hold();
         const QString refused = refusal(*session, policy);
         if (!refused.isEmpty()) {
             if (module == Module::Admin)
@@ -278,6 +289,8 @@ grpc::Status SessionManager::run(grpc::ServerContext* context, Module module, co
             session->admin().setErrorMessage(e.message());
         else
             session->security().setErrorMessage(e.message());
+    } catch (const DbBusyError& e) {
+        return {grpc::StatusCode::RESOURCE_EXHAUSTED, toWire(e.message())};
     } catch (const DbError& e) {
         return {grpc::StatusCode::UNAVAILABLE,
                 toWire(u"The archive database cannot be reached: "_s + e.message())};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CallPolicy.h"
+#include "ConnectionPool.h"
 #include "Session.h"
 #include "WireText.h"
 
@@ -25,7 +26,7 @@ class SessionManager final
 {
 public:
     SessionManager(ConnectionParams database, ServerEnvironment environment,
-                   std::chrono::seconds idleLimit = std::chrono::minutes(10));
+                   std::chrono::seconds idleLimit = std::chrono::minutes(10), ConnectionPoolLimits pool = {});
     ~SessionManager();
     SessionManager(const SessionManager&) = delete;
     SessionManager& operator=(const SessionManager&) = delete;
@@ -42,11 +43,15 @@ public:
     // system when this moves.
     quint64 ended() const { return m_ended.load(std::memory_order_relaxed); }
     std::chrono::seconds idleLimit() const { return m_idleLimit; }
+    // The database connections the sessions share.
+    const ConnectionPool& pool() const { return *m_pool; }
 
     // Runs one call: finds the session named in the call's metadata, takes its lock, applies the
     // policy and runs body. A refused call leaves the no-permission text in the module's error
     // text and answers the reply as it is (the method's failure value). A call without a valid
-    // session answers UNAUTHENTICATED; an archive that cannot be reached, UNAVAILABLE.
+    // session answers UNAUTHENTICATED; an archive that cannot be reached, UNAVAILABLE; a call that
+    // found every database connection busy for the pool's wait, RESOURCE_EXHAUSTED. The session's
+    // database connection goes back to the pool when the call ends.
     grpc::Status run(grpc::ServerContext* context, Module module, const CallPolicy& policy,
                      const std::function<void(Session&)>& body);
 
@@ -69,7 +74,7 @@ private:
     bool hasFlag(Session& session, UserFlag flag);
     bool hasAnyFlag(Session& session);
 
-    ConnectionParams m_database;
+    std::shared_ptr<ConnectionPool> m_pool;
     ServerEnvironment m_environment;
     std::chrono::seconds m_idleLimit;
     std::shared_ptr<LoginThrottle> m_throttle;

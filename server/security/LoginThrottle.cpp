@@ -110,17 +110,41 @@ LoginThrottle::CheckTurn::~CheckTurn()
 LoginThrottle::CheckTurn LoginThrottle::awaitCheckTurn()
 {
     std::unique_lock lock(m_turnMutex);
-    if (!m_turnFree.wait_for(lock, m_policy.turnWait, [this] { return m_checksRunning < m_checkLimit; }))
-        return CheckTurn();
-    ++m_checksRunning;
-    return CheckTurn(this);
+    if (m_turnQueue.empty() && m_checksRunning < m_checkLimit) {
+        ++m_checksRunning;
+        return CheckTurn(this);
+    }
+    // Only the first in the queue is woken when a turn ends; the others look at the queue's
+    // progress when their wait runs out, and wait on while it moved.
+    TurnWaiter me;
+    const auto place = m_turnQueue.insert(m_turnQueue.end(), &me);
+    for (;;) {
+        const quint64 endedBefore = m_turnsEnded;
+        if (me.wake.wait_for(lock, m_policy.turnWait, [&] { return me.admitted; }))
+            return CheckTurn(this); // the place of the turn that ended is ours
+        if (m_turnsEnded == endedBefore) {
+            m_turnQueue.erase(place);
+            return CheckTurn();
+        }
+    }
 }
 
 void LoginThrottle::endCheckTurn()
 {
-    {
-        const std::lock_guard lock(m_turnMutex);
+    const std::lock_guard lock(m_turnMutex);
+    ++m_turnsEnded;
+    if (m_turnQueue.empty()) {
         --m_checksRunning;
+        return;
     }
-    m_turnFree.notify_one();
+    TurnWaiter* first = m_turnQueue.front();
+    m_turnQueue.pop_front();
+    first->admitted = true;
+    first->wake.notify_one();
+}
+
+int LoginThrottle::waitingForTurn() const
+{
+    const std::lock_guard lock(m_turnMutex);
+    return int(m_turnQueue.size());
 }

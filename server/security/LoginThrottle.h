@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <utility>
 
@@ -18,7 +19,8 @@ struct LoginThrottlePolicy
     std::chrono::minutes forgetAfter{15};      // failures this old no longer count
     // Password checks that may run at once (each Argon2id check takes 64 MiB); 0 means one per core.
     int concurrentChecks = 0;
-    // How long an attempt waits for its turn before it is answered that the server is busy.
+    // Attempts wait for their turn in the order they came, for as long as checks keep ending; an
+    // attempt is answered that the server is busy only when no check ended for this long.
     std::chrono::milliseconds turnWait{120'000};
 };
 
@@ -64,10 +66,14 @@ public:
     // free attempts on the others.
     void recordSuccess(const QString& userName, const QString& clientAddress);
 
-    // Waits until fewer than the policy's number of password checks run, then holds one place
-    // until the returned turn goes. An empty turn when none came free within the policy's wait.
+    // Waits until fewer than the policy's number of password checks run and every attempt that
+    // came earlier had its turn, then holds one place until the returned turn goes. An empty turn
+    // when no check ended for the policy's wait: a crowd of logins waits as long as it takes, but
+    // checks that no longer end do not hold attempts for ever.
     CheckTurn awaitCheckTurn();
     int concurrentChecks() const { return m_checkLimit; }
+    // Attempts waiting for a turn now.
+    int waitingForTurn() const;
 
 private:
     struct Failures
@@ -84,11 +90,19 @@ private:
 
     void endCheckTurn();
 
+    // An attempt in the queue for a turn; the turn that ends hands its place to the first one.
+    struct TurnWaiter
+    {
+        std::condition_variable wake;
+        bool admitted = false;
+    };
+
     const LoginThrottlePolicy m_policy;
     const int m_checkLimit;
-    std::mutex m_turnMutex;
-    std::condition_variable m_turnFree;
+    mutable std::mutex m_turnMutex;
+    std::list<TurnWaiter*> m_turnQueue;
     int m_checksRunning = 0;
+    quint64 m_turnsEnded = 0;
     const Clock m_clock;
     const Sleeper m_sleeper;
     mutable std::mutex m_mutex;

@@ -73,7 +73,9 @@ bool TdocSecurity::checkPassword(const QString& userName, const QString& passwor
                                  const QString& clientAddress, bool logIt)
 {
     try {
-        // The wait comes before anything is read, and no transaction is open while it lasts.
+        // The wait comes before anything is read, and no transaction is open while it lasts; nor
+        // is a database connection held while this attempt waits, here or for its check's turn.
+        m_connection.release();
         m_throttle->waitBeforeAttempt(userName, clientAddress);
 
         // Only users log in; the unique folded index allows one row at most.
@@ -84,6 +86,7 @@ bool TdocSecurity::checkPassword(const QString& userName, const QString& passwor
         QString stored;
         PasswordCheck check;
         QString rehashed;
+        m_connection.release();
         {
             // Each check takes 64 MiB: only a bounded number run at once, the others wait their turn.
             const LoginThrottle::CheckTurn turn = m_throttle->awaitCheckTurn();

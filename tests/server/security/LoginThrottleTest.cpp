@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -112,4 +113,42 @@ TEST(CheckTurns, NoMoreThanTheLimitRunAtOnce)
     ender.join();
     // Without a limit of its own, one check per core.
     EXPECT_EQ(LoginThrottle().concurrentChecks(), int(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+// A crowd of logins waits in the order it came for as long as checks keep ending, even when that
+// takes longer than the policy's wait: only a queue that stands still sends attempts away.
+TEST(CheckTurns, ACrowdWaitsInOrderWhileTheQueueMoves)
+{
+    LoginThrottlePolicy policy;
+    policy.concurrentChecks = 1;
+    policy.turnWait = 600ms;
+    LoginThrottle throttle(policy);
+    std::optional<LoginThrottle::CheckTurn> held(throttle.awaitCheckTurn());
+    ASSERT_TRUE(*held);
+
+    constexpr int kCrowd = 5;
+    std::mutex mutex;
+    std::vector<int> order;
+    std::vector<std::thread> crowd;
+    for (int i = 0; i < kCrowd; ++i) {
+        crowd.emplace_back([&, i] {
+            const LoginThrottle::CheckTurn turn = throttle.awaitCheckTurn();
+            {
+                const std::lock_guard lock(mutex);
+                order.push_back(turn ? i : -1);
+            }
+            std::this_thread::sleep_for(150ms); // the check
+        });
+        const auto until = steady_clock::now() + 10s;
+        while (throttle.waitingForTurn() < i + 1 && steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(throttle.waitingForTurn(), i + 1);
+    }
+    std::this_thread::sleep_for(300ms);
+    held.reset();
+    for (std::thread& t : crowd)
+        t.join();
+    // The last one waited about 900 ms, past the policy's wait, and still had its turn.
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(throttle.waitingForTurn(), 0);
 }
