@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -58,7 +59,15 @@ struct Figures
     double perSecond = 0;
     double p50us = 0;
     double p99us = 0;
+    double cpuUsPerCall = 0; // the whole process's processor time (clients and servers) per call
 };
+
+double processorUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
 
 Figures summarise(std::vector<double> us, double seconds)
 {
@@ -95,14 +104,18 @@ template <typename MakeClient> Figures hammer(int threads, int perThread, MakeCl
     while (ready < threads)
         std::this_thread::yield();
     total.start();
+    const double cpuStart = processorUs();
     go = true;
     for (std::thread& w : workers)
         w.join();
     const double seconds = total.nsecsElapsed() / 1e9;
+    const double cpu = processorUs() - cpuStart;
     std::vector<double> all;
     for (auto& t : times)
         all.insert(all.end(), t.begin(), t.end());
-    return summarise(std::move(all), seconds);
+    Figures f = summarise(std::move(all), seconds);
+    f.cpuUsPerCall = cpu / double(threads) / double(perThread);
+    return f;
 }
 
 // The baseline: the same rpc with the same reply, answered by gRPC alone.
@@ -190,13 +203,15 @@ void docList(const char* backend, const ConnectionParams& database, const QStrin
     }
     Tx11ProviderList alone(direct);
     // Turns about: the query alone, then the whole opening, so that both see the same machine.
-    std::vector<double> queryMs, wireMs;
+    std::vector<double> queryMs, wireMs, queryCpuMs, wireCpuMs;
     size_t queryRows = 0, wireRows = 0;
     for (int i = 0; i <= o.opens; ++i) {
         QElapsedTimer t;
         t.start();
+        double cpu = processorUs();
         const QString failed = alone.SetParams(u"DocList"_s, params);
         const double q = t.nsecsElapsed() / 1e6;
+        const double qCpu = (processorUs() - cpu) / 1e3;
         if (!failed.isEmpty()) {
             std::fprintf(stderr, "DocList: %s\n", qPrintable(failed));
             std::exit(1);
@@ -204,6 +219,7 @@ void docList(const char* backend, const ConnectionParams& database, const QStrin
         queryRows = alone.find(u"DocList"_s)->rows().rows.size();
 
         t.restart();
+        cpu = processorUs();
         ClientDataSet list(session.connection(), u"DocList"_s);
         list.setParams(params);
         if (!list.open()) {
@@ -212,14 +228,19 @@ void docList(const char* backend, const ConnectionParams& database, const QStrin
         }
         wireRows = size_t(list.recordCount());
         const double w = t.nsecsElapsed() / 1e6;
+        const double wCpu = (processorUs() - cpu) / 1e3;
         if (i > 0) { // the first of each is the cold one
             queryMs.push_back(q);
             wireMs.push_back(w);
+            queryCpuMs.push_back(qCpu);
+            wireCpuMs.push_back(wCpu);
         }
     }
-    std::printf("%-10s DocList, %zu rows: query alone %7.1f ms   over the wire into a dataset %7.1f ms "
-                "(%zu rows)   medians of %d\n",
-                backend, queryRows, median(queryMs), median(wireMs), wireRows, o.opens);
+    std::printf(
+        "%-10s DocList, %zu rows: query alone %7.1f ms (processor %.1f)   over the wire into a dataset "
+        "%7.1f ms (processor %.1f, %zu rows)   medians of %d; processor of this process only\n",
+        backend, queryRows, median(queryMs), median(queryCpuMs), median(wireMs), median(wireCpuMs), wireRows,
+        o.opens);
     session.disconnect();
     host.shutdown(std::chrono::milliseconds(0));
 }
@@ -285,8 +306,17 @@ int main(int argc, char* argv[])
         int echoPort = 0;
         const std::unique_ptr<grpc::Server> echoServer = startEcho(echo, echoPort);
         const int perThread = std::max(1, o.calls / o.threads);
-        std::vector<Figures> ours, bare, carried;
-        const auto echoClient = [&](bool carry) {
+        std::vector<Figures> ours, bare, carried, tokenOnly, deadlineOnly;
+        // What the echo's client adds to each call: nothing (the baseline), the session token, a
+        // deadline, or both.
+        enum Carry
+        {
+            Nothing,
+            Token,
+            Deadline,
+            Both
+        };
+        const auto echoClient = [&](Carry carry) {
             return [&, carry] {
                 grpc::ChannelArguments channelArgs;
                 channelArgs.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 20'000);
@@ -299,10 +329,10 @@ int main(int argc, char* argv[])
                 std::shared_ptr<vellumex::TdocAdmin::Stub> stub = vellumex::TdocAdmin::NewStub(channel);
                 return [stub, carry] {
                     grpc::ClientContext ctx;
-                    if (carry) {
+                    if (carry == Token || carry == Both)
                         ctx.AddMetadata("vellumex-session", "0123456789abcdef0123456789abcdef");
+                    if (carry == Deadline || carry == Both)
                         ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::minutes(5));
-                    }
                     vellumex::AdminGetVersionRequest request;
                     vellumex::AdminGetVersionReply reply;
                     if (!stub->GetVersion(&ctx, request, &reply).ok())
@@ -311,8 +341,10 @@ int main(int argc, char* argv[])
             };
         };
         for (int round = 0; round < 3; ++round) {
-            bare.push_back(hammer(o.threads, perThread, echoClient(false)));
-            carried.push_back(hammer(o.threads, perThread, echoClient(true)));
+            bare.push_back(hammer(o.threads, perThread, echoClient(Nothing)));
+            carried.push_back(hammer(o.threads, perThread, echoClient(Both)));
+            tokenOnly.push_back(hammer(o.threads, perThread, echoClient(Token)));
+            deadlineOnly.push_back(hammer(o.threads, perThread, echoClient(Deadline)));
             ours.push_back(hammer(o.threads, perThread, [&] {
                 auto session = std::make_shared<ClientSession>();
                 ClientConnectionSettings settings;
@@ -336,15 +368,27 @@ int main(int argc, char* argv[])
         std::sort(ours.begin(), ours.end(), byRate);
         std::sort(bare.begin(), bare.end(), byRate);
         std::sort(carried.begin(), carried.end(), byRate);
+        std::sort(tokenOnly.begin(), tokenOnly.end(), byRate);
+        std::sort(deadlineOnly.begin(), deadlineOnly.end(), byRate);
         const Figures& g = ours[1];
         const Figures& e = bare[1];
         const Figures& c = carried[1];
-        std::printf("GetVersion        %8.0f calls/s   p50 %6.0f us   p99 %6.0f us\n", g.perSecond, g.p50us,
-                    g.p99us);
-        std::printf("bare gRPC echo    %8.0f calls/s   p50 %6.0f us   p99 %6.0f us\n", e.perSecond, e.p50us,
-                    e.p99us);
-        std::printf("echo with a token and a deadline %8.0f calls/s   p50 %6.0f us   p99 %6.0f us\n",
-                    c.perSecond, c.p50us, c.p99us);
+        std::printf(
+            "GetVersion        %8.0f calls/s   p50 %6.0f us   p99 %6.0f us   processor %5.1f us/call\n",
+            g.perSecond, g.p50us, g.p99us, g.cpuUsPerCall);
+        std::printf(
+            "bare gRPC echo    %8.0f calls/s   p50 %6.0f us   p99 %6.0f us   processor %5.1f us/call\n",
+            e.perSecond, e.p50us, e.p99us, e.cpuUsPerCall);
+        std::printf(
+            "echo with a token and a deadline %8.0f calls/s   p50 %6.0f us   p99 %6.0f us   processor "
+            "%5.1f us/call\n",
+            c.perSecond, c.p50us, c.p99us, c.cpuUsPerCall);
+        std::printf(
+            "echo with a token only          %8.0f calls/s   p50 %6.0f us   processor %5.1f us/call\n",
+            tokenOnly[1].perSecond, tokenOnly[1].p50us, tokenOnly[1].cpuUsPerCall);
+        std::printf(
+            "echo with a deadline only       %8.0f calls/s   p50 %6.0f us   processor %5.1f us/call\n",
+            deadlineOnly[1].perSecond, deadlineOnly[1].p50us, deadlineOnly[1].cpuUsPerCall);
         std::printf("GetVersion / echo: %.1f%%   (%d thread(s), %d calls each, median of 3 turns)\n",
                     100.0 * g.perSecond / e.perSecond, o.threads, perThread);
         echoServer->Shutdown(std::chrono::system_clock::now());
