@@ -21,6 +21,7 @@
 #include <atomic>
 #include <iostream>
 #include <mutex>
+#include <random>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -110,6 +111,18 @@ protected:
         stopping = true;
         for (std::thread& t : clients)
             t.join();
+    }
+
+    // VellumexServer check on the stopped server: its exit code and what it printed.
+    std::pair<int, QString> check(const QStringList& extra = {})
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(VELLUMEX_SERVER_BIN),
+                QStringList{u"check"_s, u"--config"_s, m_config} + extra);
+        if (!p.waitForFinished(120'000))
+            return {-1, u"check did not finish"_s};
+        return {p.exitCode(), QString::fromUtf8(p.readAll())};
     }
 
     QStringList filesUnder(const QString& folder) const
@@ -320,4 +333,151 @@ TEST_P(UploadCrash, StartUpRemovesWhatUnfinishedBatchesLeft)
         TDGCompressor().DecompressStream(stored, plain);
         EXPECT_EQ(qint32(UpdateCRC32(0, plain.data().constData(), size_t(plain.data().size()))), crc);
     }
+}
+
+// The server killed at random moments while two sessions add, check in, move and delete
+// documents, fifty times, started again after each kill. After the last kill `check` finds no row
+// without its file and no damaged file, and no file without its row but those of the changes in
+// flight, each named by an entry of the storage journal; `check --remove-strays` settles those,
+// and the archive then checks clean.
+TEST_P(UploadCrash, KilledAtRandomMomentsLeavesRowsAndFilesInStep)
+{
+    const quint32 seed = qEnvironmentVariableIsSet("VELLUMEX_CRASH_SEED")
+                             ? qEnvironmentVariable("VELLUMEX_CRASH_SEED").toUInt()
+                             : QRandomGenerator::global()->generate();
+    SCOPED_TRACE("VELLUMEX_CRASH_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
+    constexpr int kKills = 50;
+    constexpr int kSessions = 2;
+
+    qint32 second = 0;
+    {
+        const int port = serve();
+        ASSERT_GT(port, 0);
+        ClientSession s;
+        ClientConnectionSettings settings;
+        settings.type = TConnectionType::coNetwork;
+        settings.host = u"127.0.0.1"_s;
+        settings.tcpPort = port;
+        ASSERT_TRUE(s.connectTo(settings) && s.login(u"admin"_s, u"s3cret!"_s));
+        second = s.admin().FolderAdd(1, u"Second"_s, {}, s.currentUser().User_id);
+        ASSERT_GT(second, 0) << s.admin().ErrorMessage().toStdString();
+        s.disconnect();
+        stop();
+    }
+    const qint32 folders[] = {1, second};
+    std::atomic<int> done{0};
+    for (int kill = 0; kill < kKills; ++kill) {
+        // The documents there are now, for the sessions to work on.
+        std::vector<std::pair<qint32, qint32>> documents; // document, folder
+        {
+            Tx11AdoConnection db(m_database);
+            ASSERT_TRUE(db.Open()) << db.ErrorMessage().toStdString();
+            for (const QVariantList& row : db.query(u"SELECT Doc_id, Folder_id FROM Doc_Store"_s).rows)
+                documents.emplace_back(row.value(0).toInt(), row.value(1).toInt());
+        }
+        const int port = serve();
+        ASSERT_GT(port, 0) << "start " << kill;
+        std::mutex mutex;
+        std::atomic<bool> stopping{false};
+        std::atomic<int> ready{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kSessions; ++w) {
+            workers.emplace_back([&, w, workerSeed = quint32(rng())] {
+                std::mt19937 mine(workerSeed);
+                ClientSession session;
+                ClientConnectionSettings settings;
+                settings.type = TConnectionType::coNetwork;
+                settings.host = u"127.0.0.1"_s;
+                settings.tcpPort = port;
+                const auto writeFile = [&](const QString& file) {
+                    QDir().mkpath(QFileInfo(file).absolutePath());
+                    QFile out(file);
+                    const QByteArray bytes = randomBytes(2048 + 4 * qsizetype(mine() % 6000));
+                    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+                };
+                try {
+                    const bool in = session.connectTo(settings) && session.login(u"admin"_s, u"s3cret!"_s);
+                    ++ready;
+                    if (!in)
+                        return;
+                    const qint32 me = session.currentUser().User_id;
+                    DocumentTransfer transfer(session);
+                    for (int op = 0; !stopping; ++op) {
+                        std::pair<qint32, qint32> doc{0, 0};
+                        {
+                            std::lock_guard lock(mutex);
+                            if (!documents.empty())
+                                doc = documents[mine() % documents.size()];
+                        }
+                        const int pick = int(mine() % 100);
+                        const QString file = m_dir.filePath(u"in/%1-%2-%3.bin"_s.arg(kill).arg(w).arg(op));
+                        if (pick < 40 || doc.first == 0) {
+                            if (!writeFile(file))
+                                return;
+                            const qint32 folder = folders[mine() % 2];
+                            const DocumentTransfer::Added added = transfer.addFile(folder, file);
+                            if (added.docId <= 0)
+                                return;
+                            std::lock_guard lock(mutex);
+                            documents.emplace_back(added.docId, folder);
+                        } else if (pick < 60) {
+                            if (!writeFile(file))
+                                return;
+                            QString error;
+                            transfer.checkIn(doc.second, doc.first, file, u"again"_s, &error);
+                        } else if (pick < 85) {
+                            const qint32 to = doc.second == folders[0] ? folders[1] : folders[0];
+                            if (session.admin().DocMove(doc.first, doc.second, to, me)) {
+                                std::lock_guard lock(mutex);
+                                for (auto& d : documents) {
+                                    if (d.first == doc.first)
+                                        d.second = to;
+                                }
+                            }
+                        } else if (session.admin().DocDelete(doc.first, doc.second, me)) {
+                            std::lock_guard lock(mutex);
+                            std::erase_if(documents, [&](const auto& d) { return d.first == doc.first; });
+                        }
+                        ++done;
+                        QFile::remove(file);
+                    }
+                } catch (const std::exception&) {
+                    // the server is gone
+                }
+            });
+        }
+        // Killed some time into the work, in the middle of any call (or between two).
+        for (int waited = 0; ready < kSessions && waited < 30'000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 250));
+        stop();
+        stopping = true;
+        for (std::thread& t : workers)
+            t.join();
+    }
+    std::cout << done << " calls answered over " << kKills << " kills (seed " << seed << ")\n";
+    ASSERT_GT(done, kKills);
+
+    // What the last kill left: only strays, each a file a journal entry names.
+    QString journal;
+    for (const QString& entry : filesUnder(storage() + u"/.vellumex-uploads"_s)) {
+        QFile f(entry);
+        if (f.open(QIODevice::ReadOnly))
+            journal += QFileInfo(entry).fileName() + u'\n' + QString::fromUtf8(f.readAll());
+    }
+    const auto [leftCode, left] = check();
+    EXPECT_TRUE(left.contains(u" 0 missing, 0 damaged,"_s)) << left.toStdString();
+    for (const QString& line : left.split(u'\n')) {
+        if (!line.startsWith(u"stray: "_s))
+            continue;
+        const QString name = QFileInfo(line.section(u": "_s, 1, 1)).fileName().section(u'.', 0, 0);
+        EXPECT_TRUE(name.size() == 32 && journal.contains(name)) << line.toStdString();
+    }
+
+    const auto [settleCode, settled] = check({u"--remove-strays"_s});
+    EXPECT_EQ(settleCode, 0) << settled.toStdString();
+    const auto [code, out] = check();
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(u" 0 missing, 0 damaged, 0 stray"_s)) << out.toStdString();
 }
