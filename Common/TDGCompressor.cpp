@@ -8,7 +8,9 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -202,15 +204,96 @@ public:
 
 using WorkerFactory = std::function<std::unique_ptr<BlockWorker>()>;
 
+// Tells blocks that deflate cannot shrink by more than a couple of percent: their bytes are spread
+// almost evenly over all 256 values, so Huffman codes gain next to nothing, and hardly any 8 bytes
+// recur, so there is nothing for matches either. Compressed, encrypted and random content look like
+// this, and the match search spends as long on such a block as on text only to end in a stored
+// block. Both looks cost about a tenth of that search; the second one only runs on blocks that pass
+// the first, and it keeps evenly spread but repetitive data (a gradient, a table of counters, a
+// repeated stretch of compressed bytes) with the match search.
+class IncompressibleTest
+{
+public:
+    bool operator()(const unsigned char* data, size_t size)
+    {
+        return size >= MinSize && evenlySpread(data, size) && hardlyRepeats(data, size);
+    }
+
+private:
+    static constexpr size_t MinSize = 4096;        // a shorter block's byte counts say too little
+    static constexpr double MinBitsPerByte = 7.95; // Huffman codes could save at most 0.6%
+    static constexpr int AnchorBits = 5;
+    static constexpr int HashBits = 12;
+
+    static bool evenlySpread(const unsigned char* data, size_t size)
+    {
+        // Four tables, so that runs of one byte value do not stall on a single counter.
+        std::array<std::array<quint32, 256>, 4> counts{};
+        size_t i = 0;
+        for (; i + 4 <= size; i += 4) {
+            ++counts[0][data[i]];
+            ++counts[1][data[i + 1]];
+            ++counts[2][data[i + 2]];
+            ++counts[3][data[i + 3]];
+        }
+        for (; i < size; ++i)
+            ++counts[0][data[i]];
+        double sum = 0; // of c * log2(c); the entropy is log2(n) - sum / n bits per byte
+        for (int v = 0; v < 256; ++v) {
+            const quint32 c =
+                counts[0][size_t(v)] + counts[1][size_t(v)] + counts[2][size_t(v)] + counts[3][size_t(v)];
+            if (c > 1)
+                sum += double(c) * std::log2(double(c));
+        }
+        return std::log2(double(size)) - sum / double(size) >= MinBitsPerByte;
+    }
+
+    // Looks for recurring bytes as a match finder would, but only at anchors: the places whose 8
+    // bytes hash to a value with its top AnchorBits bits clear, about one in 32. Every copy of a
+    // stretch picks the same anchors wherever it lies, so an anchor found again stands for about 32
+    // repeated bytes, and the table is only touched at anchors.
+    bool hardlyRepeats(const unsigned char* data, size_t size)
+    {
+        m_last.fill(0);
+        size_t anchors = 0;
+        size_t repeats = 0;
+        for (size_t i = 0; i + 8 <= size; ++i) {
+            std::uint64_t here = 0;
+            std::memcpy(&here, data + i, 8);
+            const std::uint64_t hash = here * 0x9E3779B97F4A7C15ULL;
+            if (hash >> (64 - AnchorBits) != 0)
+                continue;
+            ++anchors;
+            const auto slot = size_t(hash >> (64 - AnchorBits - HashBits)) & (m_last.size() - 1);
+            const quint32 seen = m_last[slot]; // 1-based; 0 when nothing was seen there
+            m_last[slot] = quint32(i + 1);
+            if (seen != 0 && std::memcmp(data + seen - 1, data + i, 8) == 0)
+                ++repeats;
+        }
+        return repeats * 50 < std::max<size_t>(anchors, 1); // under 2%
+    }
+
+    std::array<quint32, size_t(1) << HashBits> m_last{};
+};
+
 class DeflateWorker final : public BlockWorker
 {
 public:
-    DeflateWorker() : m_compressor(libdeflate_alloc_compressor(TDGCompressor::CompressionLevel))
+    DeflateWorker()
+        : m_compressor(libdeflate_alloc_compressor(TDGCompressor::CompressionLevel)),
+          m_storer(libdeflate_alloc_compressor(0))
     {
-        if (!m_compressor)
+        if (!m_compressor || !m_storer) {
+            libdeflate_free_compressor(m_compressor);
+            libdeflate_free_compressor(m_storer);
             throw std::bad_alloc();
+        }
     }
-    ~DeflateWorker() override { libdeflate_free_compressor(m_compressor); }
+    ~DeflateWorker() override
+    {
+        libdeflate_free_compressor(m_compressor);
+        libdeflate_free_compressor(m_storer);
+    }
     DeflateWorker(const DeflateWorker&) = delete;
     DeflateWorker& operator=(const DeflateWorker&) = delete;
 
@@ -218,15 +301,18 @@ public:
     {
         size_t needed = 0;
         for (const BlockSpan& b : slot.blocks)
-            needed += HeaderSize + libdeflate_zlib_compress_bound(m_compressor, size_t(b.inLen));
+            needed += HeaderSize + libdeflate_zlib_compress_bound(nullptr, size_t(b.inLen));
         if (slot.out.size() < needed)
             slot.out.resize(needed);
         size_t at = 0;
         for (BlockSpan& b : slot.blocks) {
             unsigned char* header = slot.out.data() + at;
-            const size_t n =
-                libdeflate_zlib_compress(m_compressor, slot.in.data() + b.inStart, size_t(b.inLen),
-                                         header + HeaderSize, needed - at - HeaderSize);
+            const unsigned char* plain = slot.in.data() + b.inStart;
+            // Such a block is written as stored deflate blocks: still one plain zlib stream.
+            libdeflate_compressor* compressor =
+                m_incompressible(plain, size_t(b.inLen)) ? m_storer : m_compressor;
+            const size_t n = libdeflate_zlib_compress(compressor, plain, size_t(b.inLen), header + HeaderSize,
+                                                      needed - at - HeaderSize);
             if (n == 0 || n > size_t(INT32_MAX)) {
                 slot.error = "Compression of block " + std::to_string(b.number) + " failed";
                 return;
@@ -242,6 +328,8 @@ public:
 
 private:
     libdeflate_compressor* m_compressor = nullptr;
+    libdeflate_compressor* m_storer = nullptr; // level 0: stored blocks only
+    IncompressibleTest m_incompressible;
 };
 
 class InflateWorker final : public BlockWorker

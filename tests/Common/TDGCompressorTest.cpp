@@ -319,6 +319,45 @@ TEST(TDGCompressorBlocks, IncompressibleBlocksMayGrowPastTheBlockSize)
     EXPECT_EQ(expandBytes(container), plain);
 }
 
+// Random-looking blocks skip the match search and go out as stored deflate blocks, which any zlib
+// reader expands; data whose bytes are as evenly spread but which repeats is still compressed.
+TEST(TDGCompressorBlocks, EvenlySpreadBlocksAreStoredUnlessTheyRepeat)
+{
+    QByteArray gradient(Block, Qt::Uninitialized);
+    for (qsizetype i = 0; i < gradient.size(); ++i)
+        gradient[i] = char(i % 251);
+    const QByteArray stretch = randomBytes(Block / 4, 12);
+    const struct
+    {
+        const char* name;
+        QByteArray block;
+        bool stored;
+    } cases[] = {{"random", randomBytes(Block, 13), true},
+                 {"gradient", gradient, false},
+                 {"repeated random stretch", stretch.repeated(4), false},
+                 {"text", textBytes(Block), false}};
+    QByteArray plain;
+    for (const auto& c : cases)
+        plain += c.block;
+    const QByteArray container = compressBytes(plain);
+    const std::vector<BlockView> blocks = splitContainer(container);
+    ASSERT_EQ(blocks.size(), std::size(cases));
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QByteArray& packed = blocks[i].packed;
+        ASSERT_GT(packed.size(), 2);
+        // The deflate block type sits in bits 1-2 of the first byte after the zlib header: 0 is stored.
+        const bool stored = (quint8(packed[2]) & 0x06) == 0;
+        EXPECT_EQ(stored, cases[i].stored);
+        if (cases[i].stored)
+            EXPECT_EQ(packed.size(), Block + 11); // zlib header, one stored block's header, Adler-32
+        else
+            EXPECT_LT(packed.size(), Block * 3 / 4);
+    }
+    EXPECT_EQ(zlibInflateContainer(container), plain);
+    EXPECT_EQ(expandBytes(container), plain);
+}
+
 struct ForeignCase
 {
     int level;
