@@ -28,7 +28,10 @@ public:
     // Largest uncompressed block accepted when expanding. Our own blocks are far smaller; the
     // limit keeps a hostile header from making us allocate what it claims.
     static constexpr int MaxBlockSize = 1 << 20;
-    static constexpr int CompressionLevel = 6;
+    // libdeflate's level. On a mix of text, programs and random bytes, level 5 writes 0.8% more than
+    // level 6 for about a quarter less processor time (on text alone 4% more for a third less), and
+    // stays within about 3% of gzip -6. Blocks that look incompressible are stored without a search.
+    static constexpr int CompressionLevel = 5;
 
     TDGCompressor() = default;
     explicit TDGCompressor(int bufferSize) : BufferSize(bufferSize) {}

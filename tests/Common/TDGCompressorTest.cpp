@@ -247,10 +247,11 @@ TEST_P(TDGCompressorLayout, BlocksAreFullExceptTheLastAndEachIsACompleteZlibStre
     std::vector<qint32> plainLens;
     for (const BlockView& b : blocks) {
         plainLens.push_back(b.plainLen);
-        // 78 9C: zlib header of a stream made at the default level (6).
+        // A zlib header: deflate with a 32 KiB window, no preset dictionary, a valid check value.
         ASSERT_GE(b.packed.size(), 2);
         EXPECT_EQ(quint8(b.packed[0]), 0x78);
-        EXPECT_EQ(quint8(b.packed[1]), 0x9C);
+        EXPECT_EQ(quint8(b.packed[1]) & 0x20, 0);
+        EXPECT_EQ((quint8(b.packed[0]) * 256 + quint8(b.packed[1])) % 31, 0);
     }
     EXPECT_EQ(plainLens, c.plainLens);
     EXPECT_EQ(zlibInflateContainer(container), plain);
