@@ -21,6 +21,9 @@ public:
 
     // Runs one statement; rows, when it yields any, are read completely.
     virtual DbResult execute(const QString& sql, const QVariantList& params = {}) = 0;
+    // Runs one statement and hands each row to `visit` in turn, for results too large to be
+    // worth a variant per value.
+    virtual void visitRows(const QString& sql, const QVariantList& params, const DbRowVisitor& visit) = 0;
 
     // A write transaction takes the write lock at once, so that "largest id plus one" read
     // inside it stays the largest until it commits.

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -85,6 +87,22 @@ struct DbResult
 
     int columnIndex(const QString& name) const; // case-insensitive, -1 when absent
 };
+
+// One row of a result while it is being read, its values as the engine holds them: no variant or
+// string is made for a value the reader does not ask for. Valid only during the visit.
+class DbRowView
+{
+public:
+    virtual bool isNull(int column) const = 0;
+    virtual qint64 integer(int column) const = 0;
+    // The value as UTF-8 text; empty for null.
+    virtual QByteArrayView utf8(int column) const = 0;
+
+protected:
+    ~DbRowView() = default;
+};
+
+using DbRowVisitor = std::function<void(const DbRowView&)>;
 
 enum class DbBackendKind
 {

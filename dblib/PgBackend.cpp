@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -73,6 +74,14 @@ DbColumnKind kindOf(Oid type)
     }
 }
 
+// A value's text as a whole number; 0 when it is none.
+qint64 wholeNumber(const char* text, int length)
+{
+    qint64 value = 0;
+    std::from_chars(text, text + length, value);
+    return value;
+}
+
 QVariant valueOf(const PGresult* r, int row, int col, Oid type)
 {
     if (PQgetisnull(r, row, col))
@@ -82,7 +91,7 @@ QVariant valueOf(const PGresult* r, int row, int col, Oid type)
     case kInt2:
     case kInt4:
     case kInt8:
-        return QByteArray(text).toLongLong();
+        return wholeNumber(text, PQgetlength(r, row, col));
     case kNumeric: {
         // Sums of integer columns arrive as numeric; keep whole numbers whole.
         const QByteArray t(text);
@@ -176,33 +185,9 @@ public:
 
     DbResult execute(const QString& sql, const QVariantList& params) override
     {
-        if (!m_conn)
-            throw DbError(u"The database is not open."_s);
-        std::vector<QByteArray> texts;
-        std::vector<const char*> values;
-        texts.reserve(size_t(params.size()));
-        for (const QVariant& v : params) {
-            if (!v.isValid() || v.isNull()) {
-                values.push_back(nullptr);
-            } else {
-                texts.push_back(paramText(v));
-                values.push_back(texts.back().constData());
-            }
-        }
-        const QByteArray query = literalBackslashInLike(numberPlaceholders(sql)).toUtf8();
-        PgResult r(PQexecParams(m_conn, query.constData(), int(values.size()), nullptr, values.data(),
-                                nullptr, nullptr, 0));
-        const ExecStatusType status = PQresultStatus(r.get());
-        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-            const char* primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
-            const QString message =
-                primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-            if (m_inTransaction && m_failure.isEmpty())
-                m_failure = message;
-            throw DbError(message);
-        }
+        const PgResult r = run(sql, params);
         DbResult result;
-        if (status == PGRES_TUPLES_OK) {
+        if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
             const int columns = PQnfields(r.get());
             std::vector<Oid> types;
             for (int c = 0; c < columns; ++c) {
@@ -223,6 +208,17 @@ public:
             result.rowsAffected = QByteArray(PQcmdTuples(r.get())).toLongLong();
         }
         return result;
+    }
+
+    void visitRows(const QString& sql, const QVariantList& params, const DbRowVisitor& visit) override
+    {
+        const PgResult r = run(sql, params);
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            return;
+        ResultRow row{r.get()};
+        const int rows = PQntuples(r.get());
+        for (row.row = 0; row.row < rows; ++row.row)
+            visit(row);
     }
 
     void beginWrite() override
@@ -318,6 +314,55 @@ public:
     }
 
 private:
+    // One row of a result read whole.
+    struct ResultRow final : DbRowView
+    {
+        explicit ResultRow(const PGresult* result) : r(result) {}
+        bool isNull(int c) const override { return PQgetisnull(r, row, c) != 0; }
+        qint64 integer(int c) const override
+        {
+            return wholeNumber(PQgetvalue(r, row, c), PQgetlength(r, row, c));
+        }
+        QByteArrayView utf8(int c) const override
+        {
+            return QByteArrayView(PQgetvalue(r, row, c), PQgetlength(r, row, c));
+        }
+        const PGresult* r;
+        int row = 0;
+    };
+
+    // Runs one statement and gives its result; a failure throws DbError and, inside a
+    // transaction, is kept as the transaction's failure.
+    PgResult run(const QString& sql, const QVariantList& params)
+    {
+        if (!m_conn)
+            throw DbError(u"The database is not open."_s);
+        std::vector<QByteArray> texts;
+        std::vector<const char*> values;
+        texts.reserve(size_t(params.size()));
+        for (const QVariant& v : params) {
+            if (!v.isValid() || v.isNull()) {
+                values.push_back(nullptr);
+            } else {
+                texts.push_back(paramText(v));
+                values.push_back(texts.back().constData());
+            }
+        }
+        const QByteArray query = literalBackslashInLike(numberPlaceholders(sql)).toUtf8();
+        PgResult r(PQexecParams(m_conn, query.constData(), int(values.size()), nullptr, values.data(),
+                                nullptr, nullptr, 0));
+        const ExecStatusType status = PQresultStatus(r.get());
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            const char* primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+            const QString message =
+                primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            if (m_inTransaction && m_failure.isEmpty())
+                m_failure = message;
+            throw DbError(message);
+        }
+        return r;
+    }
+
     static QStringList names(const DbResult& result)
     {
         QStringList list;

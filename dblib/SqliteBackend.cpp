@@ -98,12 +98,7 @@ public:
         sqlite3_stmt* stmt = lease.stmt;
         if (!stmt)
             return {}; // only blanks or a comment
-        if (sqlite3_bind_parameter_count(stmt) != params.size())
-            throw DbError(
-                u"The statement expects %1 values, %2 were given."_s.arg(sqlite3_bind_parameter_count(stmt))
-                    .arg(params.size()));
-        for (int i = 0; i < params.size(); ++i)
-            bind(stmt, i + 1, params.at(i));
+        bindAll(stmt, params);
 
         DbResult result;
         int columnCount = 0;
@@ -128,6 +123,26 @@ public:
             describeColumns(stmt, columnCount, result);
         result.rowsAffected = columnCount == 0 ? sqlite3_changes64(m_db) : qint64(result.rows.size());
         return result;
+    }
+
+    void visitRows(const QString& sql, const QVariantList& params, const DbRowVisitor& visit) override
+    {
+        if (!m_db)
+            throw DbError(u"The database is not open."_s);
+        Lease lease{*this, sql, prepared(sql)};
+        sqlite3_stmt* stmt = lease.stmt;
+        if (!stmt)
+            return;
+        bindAll(stmt, params);
+        const StatementRow row{stmt};
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE)
+                return;
+            if (rc != SQLITE_ROW)
+                throw DbError(lastError());
+            visit(row);
+        }
     }
 
     void beginWrite() override { execute(u"BEGIN IMMEDIATE"_s, {}); }
@@ -214,7 +229,31 @@ private:
         return stmt;
     }
 
+    // The current row of a stepped statement.
+    struct StatementRow final : DbRowView
+    {
+        explicit StatementRow(sqlite3_stmt* s) : stmt(s) {}
+        bool isNull(int c) const override { return sqlite3_column_type(stmt, c) == SQLITE_NULL; }
+        qint64 integer(int c) const override { return sqlite3_column_int64(stmt, c); }
+        QByteArrayView utf8(int c) const override
+        {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            return text ? QByteArrayView(text, sqlite3_column_bytes(stmt, c)) : QByteArrayView();
+        }
+        sqlite3_stmt* stmt;
+    };
+
     QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+
+    void bindAll(sqlite3_stmt* stmt, const QVariantList& params)
+    {
+        if (sqlite3_bind_parameter_count(stmt) != params.size())
+            throw DbError(
+                u"The statement expects %1 values, %2 were given."_s.arg(sqlite3_bind_parameter_count(stmt))
+                    .arg(params.size()));
+        for (int i = 0; i < params.size(); ++i)
+            bind(stmt, i + 1, params.at(i));
+    }
 
     static QStringList firstColumn(const DbResult& result)
     {

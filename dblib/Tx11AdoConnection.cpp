@@ -195,6 +195,13 @@ DbResult Tx11AdoConnection::query(const QString& sql, const QVariantList& params
     return backend().execute(sql, params);
 }
 
+void Tx11AdoConnection::visitRows(const QString& sql, const QVariantList& params, const DbRowVisitor& visit)
+{
+    if (!Connected())
+        throw DbError(u"The archive database is not connected."_s);
+    backend().visitRows(sql, params, visit);
+}
+
 bool Tx11AdoConnection::Exec(const QString& sql, const QVariantList& params)
 {
     if (!Connected())

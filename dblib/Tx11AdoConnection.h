@@ -115,6 +115,8 @@ public:
 
     // Runs one statement and returns its rows; throws DbError. For the layer's own modules.
     DbResult query(const QString& sql, const QVariantList& params = {});
+    // The same, each row handed to `visit` as the engine reads it; throws DbError.
+    void visitRows(const QString& sql, const QVariantList& params, const DbRowVisitor& visit);
 
     // Text form of a value as the Settings table stores it.
     static QString settingText(const QVariant& value);

@@ -48,28 +48,39 @@ void PlaceClassFieldColumns(Tx11AdoConnection& connection, const std::vector<Cla
             it = docSlot.insert(doc, docSlot.size());
         slotOfRow.push_back(it.value());
     }
-    std::vector<QVariant> cells(size_t(docSlot.size() * fieldCount));
+    const size_t cellCount = size_t(docSlot.size() * fieldCount);
+    std::vector<QString> cells(cellCount);
+    std::vector<bool> held(cellCount); // a value, even an empty one, was placed
 
-    BoundSql values{u"SELECT VellumexInfo.Doc_id, VellumexInfo.Field_id, VellumexInfo.Field_data "
-                    u"FROM VellumexInfo WHERE VellumexInfo.Field_id IN ("_s +
-                        marks(fieldCount) + u") AND VellumexInfo.Doc_id IN (SELECT Doc_Store.Doc_id FROM "_s +
-                        DocListSource() + u" WHERE "_s + where.sql + u')',
-                    fieldIds + where.params};
-    DbResult found = connection.query(values.sql, values.params);
+    // The values are read as the engine holds them, straight into their cells. The plus sign keeps
+    // the engine from walking the field index over every document of the archive: the listed
+    // documents' values are found by document.
+    const BoundSql values{u"SELECT VellumexInfo.Doc_id, VellumexInfo.Field_id, VellumexInfo.Field_data "
+                          u"FROM VellumexInfo WHERE +VellumexInfo.Field_id IN ("_s +
+                              marks(fieldCount) +
+                              u") AND VellumexInfo.Doc_id IN (SELECT Doc_Store.Doc_id FROM "_s +
+                              DocListSource() + u" WHERE "_s + where.sql + u')',
+                          fieldIds + where.params};
     // Documents holding two different values of one field, whose least the database decides.
     QSet<qint64> twiceSeen;
-    for (QVariantList& row : found.rows) {
-        const auto doc = docSlot.constFind(row.value(0).toLongLong());
-        const auto field = fieldSlot.constFind(row.value(1).toLongLong());
-        if (doc == docSlot.cend() || field == fieldSlot.cend() || row.value(2).isNull())
-            continue;
-        QVariant& cell = cells[size_t(doc.value() * fieldCount + field.value())];
-        if (cell.isNull())
-            cell = std::move(row[2]);
-        else if (cell != row.value(2))
-            twiceSeen.insert(doc.key());
-    }
-    found = {};
+    connection.visitRows(values.sql, values.params, [&](const DbRowView& row) {
+        if (row.isNull(2))
+            return;
+        const qint64 docId = row.integer(0);
+        const auto doc = docSlot.constFind(docId);
+        const auto field = fieldSlot.constFind(row.integer(1));
+        if (doc == docSlot.cend() || field == fieldSlot.cend())
+            return;
+        const size_t at = size_t(doc.value() * fieldCount + field.value());
+        const QByteArrayView text = row.utf8(2);
+        if (!held[at]) {
+            held[at] = true;
+            cells[at] = QString::fromUtf8(text);
+        } else if (!QAnyStringView::equal(QStringView(cells[at]),
+                                          QUtf8StringView(text.data(), text.size()))) {
+            twiceSeen.insert(docId);
+        }
+    });
     const QList<qint64> twice(twiceSeen.begin(), twiceSeen.end());
 
     constexpr qsizetype kBatch = 500;
@@ -79,14 +90,14 @@ void PlaceClassFieldColumns(Tx11AdoConnection& connection, const std::vector<Cla
         for (qint64 doc : docs)
             params.append(doc);
         const DbResult least = connection.query(
-            u"SELECT Doc_id, Field_id, MIN(Field_data) FROM VellumexInfo WHERE Field_id IN ("_s +
+            u"SELECT Doc_id, Field_id, MIN(Field_data) FROM VellumexInfo WHERE +Field_id IN ("_s +
                 marks(fieldCount) + u") AND Doc_id IN ("_s + marks(docs.size()) +
                 u") GROUP BY Doc_id, Field_id"_s,
             params);
         for (const QVariantList& row : least.rows) {
             const qsizetype doc = docSlot.value(row.value(0).toLongLong());
             const qsizetype field = fieldSlot.value(row.value(1).toLongLong());
-            cells[size_t(doc * fieldCount + field)] = row.value(2);
+            cells[size_t(doc * fieldCount + field)] = row.value(2).toString();
         }
     }
 
@@ -94,7 +105,11 @@ void PlaceClassFieldColumns(Tx11AdoConnection& connection, const std::vector<Cla
         QVariantList& row = rows.rows[r];
         row.reserve(row.size() + fieldCount);
         const size_t first = size_t(slotOfRow[r] * fieldCount);
-        for (qsizetype f = 0; f < fieldCount; ++f)
-            row.append(cells[first + size_t(f)]);
+        for (size_t f = 0; f < size_t(fieldCount); ++f) {
+            if (held[first + f])
+                row.emplace_back(cells[first + f]);
+            else
+                row.emplace_back();
+        }
     }
 }

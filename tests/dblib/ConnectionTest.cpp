@@ -58,6 +58,39 @@ TEST_P(Gateway, LookupsGiveZeroForMissingRowsAndNulls)
     EXPECT_EQ(sink.sink->shown[0].text, u"DLookup: number of fields not the same as output array."_s);
 }
 
+// Rows read one by one give the values the whole result gives: numbers, texts as UTF-8 bytes
+// (Arabic, empty, at the column's limit), nulls; a failing statement throws.
+TEST_P(Gateway, VisitedRowsMatchTheReadResult)
+{
+    const QString longest(100, u'ع');
+    const struct
+    {
+        qint32 doc;
+        QVariant data;
+    } cases[] = {{1, u"v1"_s},    {2, u"قيمة عربية"_s}, {3, u""_s},
+                 {4, QVariant()}, {5, longest},         {70000, u"x"_s}};
+    for (const auto& c : cases)
+        ASSERT_TRUE(conn().Exec(
+            u"INSERT INTO VellumexInfo (Doc_id, Folder_ID, Field_id, Field_data) VALUES (?, 0, 9, ?)"_s,
+            {c.doc, c.data}))
+            << conn().ErrorMessage().toStdString();
+    const QString sql = u"SELECT Doc_id, Field_data FROM VellumexInfo WHERE Field_id = ? ORDER BY Doc_id"_s;
+    const DbResult whole = conn().query(sql, {9});
+    ASSERT_EQ(whole.rows.size(), std::size(cases));
+    size_t n = 0;
+    conn().visitRows(sql, {9}, [&](const DbRowView& row) {
+        ASSERT_LT(n, std::size(cases));
+        EXPECT_FALSE(row.isNull(0));
+        EXPECT_EQ(row.integer(0), whole.rows[n].value(0).toLongLong());
+        EXPECT_EQ(row.isNull(1), whole.rows[n].value(1).isNull()) << n;
+        EXPECT_EQ(QString::fromUtf8(row.utf8(1)), whole.rows[n].value(1).toString()) << n;
+        ++n;
+    });
+    EXPECT_EQ(n, std::size(cases));
+    EXPECT_THROW(conn().visitRows(u"SELECT Nothing FROM VellumexInfo"_s, {}, [](const DbRowView&) {}),
+                 DbError);
+}
+
 TEST_P(Gateway, NamesOutsideTheArchiveAreRefused)
 {
     EXPECT_EQ(conn().DLookup(u"Folders; DROP TABLE Folders"_s, u"Caption"_s), QVariant(qint64(0)));

@@ -405,11 +405,10 @@ TEST_P(Metadata, NumberingProposal)
 TEST_P(Metadata, ClassFieldColumnsInTheDocumentList)
 {
     addDocument(13, m_invoices);
-    exec(
-        u"INSERT INTO VellumexInfo (Doc_id, Folder_ID, Field_id, Field_data) VALUES (10, ?, 3, 'Ali'), "
-        u"(10, 0, 3, 'Zed'), (11, 0, 2, 'KSA'), (11, ?, 2, 'Egypt'), (13, 0, 3, 'Omar'), (13, ?, 3, 'Omar'), "
-        u"(13, 0, 1, 'not shown'), (12, ?, 3, 'Mona'), (12, 0, 2, 'US'), (0, ?, 3, 'the folder own')"_s,
-        {m_invoices, m_invoices, m_letters, m_letters, m_invoices});
+    exec(u"INSERT INTO VellumexInfo (Doc_id, Folder_ID, Field_id, Field_data) VALUES (10, ?, 3, 'Ali'), "
+         u"(10, 0, 3, 'Zed'), (11, 0, 2, 'KSA'), (11, ?, 2, 'Egypt'), (13, 0, 3, 'عمر'), (13, ?, 3, 'عمر'), "
+         u"(13, 0, 1, 'not shown'), (12, ?, 3, 'Mona'), (12, 0, 2, 'US'), (0, ?, 3, 'the folder own')"_s,
+         {m_invoices, m_invoices, m_letters, m_letters, m_invoices});
     exec(u"UPDATE CustomFields SET Field_name = 'Full \"Name\"' WHERE Field_id = 3"_s);
     QString names;
     ASSERT_TRUE(admin().AddCalssFieldsToDocListView(u"3|2|3|"_s,
@@ -434,7 +433,7 @@ TEST_P(Metadata, ClassFieldColumnsInTheDocumentList)
         list.sort();
         return list;
     };
-    EXPECT_EQ(shown(), (QStringList{u"10:Ali:"_s, u"11::Egypt"_s, u"13:Omar:"_s}));
+    EXPECT_EQ(shown(), (QStringList{u"10:Ali:"_s, u"11::Egypt"_s, u"13:عمر:"_s}));
     // Every reading shows the values as they are then.
     exec(u"UPDATE VellumexInfo SET Field_data = 'Yara' WHERE Doc_id = 13 AND Field_id = 3"_s);
     exec(u"DELETE FROM VellumexInfo WHERE Doc_id = 11 AND Folder_ID = ?"_s, {m_invoices});
