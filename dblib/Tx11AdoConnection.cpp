@@ -482,7 +482,6 @@ bool Tx11AdoConnection::Transaction(const std::function<void()>& work)
     try {
         work();
         m_backend->commit();
-        return true;
     } catch (const DbError& e) {
         try {
             m_backend->rollback();
@@ -496,6 +495,14 @@ bool Tx11AdoConnection::Transaction(const std::function<void()>& work)
         }
         throw;
     }
+    if (m_afterCommit) {
+        try {
+            m_afterCommit();
+        } catch (const DbError& e) {
+            return fail(e.message());
+        }
+    }
+    return true;
 }
 
 void Tx11AdoConnection::registerDataSet(Tx11AdoDataSet* dataSet)

@@ -109,6 +109,10 @@ public:
     // false. Any other exception rolls back and propagates. Nested calls join the outer one.
     bool Transaction(const std::function<void()>& work);
     bool inTransaction() const;
+    // A testing seam: runs right after every write transaction of this connection committed. A
+    // DbError it throws is reported as the transaction's failure, as a connection lost after
+    // COMMIT went out would be, though the work stays committed.
+    void setAfterCommit(std::function<void()> hook) { m_afterCommit = std::move(hook); }
     // Inside a Transaction: keeps other writers off the table's keys until the transaction ends,
     // for "largest plus one" values taken by the caller. Throws DbError.
     void lockForKeys(const QString& table);
@@ -137,6 +141,7 @@ private:
     std::shared_ptr<ConnectionPool> m_pool;
     bool m_poolOpen = false; // Open() was called on a pooled gateway, and Close() not since
     std::unique_ptr<DbBackend> m_backend;
+    std::function<void()> m_afterCommit;
     int m_totalUsers = 0;
     QString m_errorMessage;
     std::vector<Tx11AdoDataSet*> m_dataSets;

@@ -158,16 +158,38 @@ void receive(IncomingFile& file, TdocAdmin::IncomingChunks& source, qint32 size,
     file.commit();
 }
 
+QString folderNotFound(qint32 folder)
+{
+    return u"The folder (%1) not found in database!."_s.arg(folder);
+}
+
+// Why a document cannot be added into the folder now: it is gone, or another user locked it (the
+// checks before the file arrived may be stale by the time the rows are written). Empty when it
+// can; the folder's class otherwise. Inside the caller's transaction.
+QString folderRefusal(Tx11AdoConnection& connection, qint32 folder, qint32 user, qint32* classId = nullptr)
+{
+    const DbResult r =
+        connection.query(u"SELECT Class_ID, Locked, User_id FROM Folders WHERE Folder_id = ?"_s, {folder});
+    if (r.rows.empty())
+        return folderNotFound(folder);
+    const QVariantList& row = r.rows.front();
+    if (row.value(1).toInt() != 0 && row.value(2).toInt() != user)
+        return TFolderDocSecurity::FolderLockedMessage();
+    if (classId)
+        *classId = row.value(0).toInt();
+    return {};
+}
+
 // The rows of a new document and its first version, its folder's count and its log row, inside
 // the caller's transaction; every way of adding a document goes through here. Returns its id.
 qint32 insertNewDocument(Tx11AdoConnection& connection, const TdocAdmin::BatchFile& doc,
                          const QString& storedName, qint32 user, const QDateTime& now)
 {
+    qint32 classId = 0;
+    if (const QString refused = folderRefusal(connection, doc.pFolder_id, user, &classId); !refused.isEmpty())
+        throw RefusalError(refused);
     const qint32 id = nextId(connection, u"Doc_Store"_s, u"Doc_id"_s);
     const qint32 type = fileType(connection, doc.pDocName);
-    const DbResult folder =
-        connection.query(u"SELECT Class_ID FROM Folders WHERE Folder_id = ?"_s, {doc.pFolder_id});
-    const qint32 classId = folder.rows.empty() ? 0 : folder.rows.front().value(0).toInt();
     connection.query(u"INSERT INTO Doc_Store (Doc_id, Doc_type, Doc_name, Folder_id, Doc_path, User_id, "
                      u"Class_ID, Parent_Class_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
                      {id, type, doc.pDocName, doc.pFolder_id, doc.pDocPath, user, classId, classId});
@@ -180,6 +202,26 @@ qint32 insertNewDocument(Tx11AdoConnection& connection, const TdocAdmin::BatchFi
                      {doc.pFolder_id});
     writeLog(connection, user, LogOp::DocAddNew, doc.pDocName, now);
     return id;
+}
+
+// A commit that reports failure may have committed all the same (the connection to the database
+// lost after COMMIT went out), so the rows decide what becomes of the new files: those a version
+// row names stay, the others go. Returns the new documents' ids by stored file name. Throws
+// DbError when the database cannot tell; the files are then left to their journal entry.
+std::map<QString, qint32> settleUncertainAdd(Tx11AdoConnection& connection,
+                                             const std::vector<DocumentStorage::JournalItem>& items)
+{
+    const DocumentStorage::Settlement settled = SettleJournalItems(connection, items);
+    if (!settled.errors.isEmpty())
+        throw DbError(settled.errors.join(u'\n'));
+    std::map<QString, qint32> ids;
+    for (const DocumentStorage::JournalItem& item : items) {
+        const DbResult r = connection.query(u"SELECT Doc_id FROM Doc_Ver WHERE Doc_map = ? AND Doc_ver = 0"_s,
+                                            {item.storedName});
+        if (!r.rows.empty())
+            ids[item.storedName] = r.rows.front().value(0).toInt();
+    }
+    return ids;
 }
 
 void refreshDocumentProviders(Tx11ProviderList& providers)
@@ -206,7 +248,7 @@ QString TdocAdmin::storageDirectory(qint32 folder)
 {
     const DbResult r = m_connection.query(u"SELECT Map FROM Folders WHERE Folder_id = ?"_s, {folder});
     if (r.rows.empty())
-        throw NotFoundError(u"The folder (%1) not found in database!."_s.arg(folder));
+        throw NotFoundError(folderNotFound(folder));
     const QString storagePath = m_connection.ReadSetting(SettingStoragePath, u"False"_s).toString();
     return DocumentStorage::folderDirectory(storagePath, r.rows.front().value(0).toString());
 }
@@ -247,10 +289,26 @@ qint32 TdocAdmin::DocAddNew(const QString& pDocName, const QString& pDocPath, qi
 
         const QDateTime now = QDateTime::currentDateTime();
         qint32 id = 0;
-        writeAll(m_connection, [&] {
-            id = insertNewDocument(m_connection, {pDocName, pDocPath, pFolder_id, pDocSize, pDocCRC, {}},
-                                   file.storedName(), pUser_ID, now);
-        });
+        try {
+            writeAll(m_connection, [&] {
+                id = insertNewDocument(m_connection, {pDocName, pDocPath, pFolder_id, pDocSize, pDocCRC, {}},
+                                       file.storedName(), pUser_ID, now);
+            });
+        } catch (const DbError& failed) {
+            std::map<QString, qint32> committed;
+            try {
+                committed =
+                    settleUncertainAdd(m_connection, {{file.directory(), file.storedName(), pDocCRC}});
+            } catch (const std::exception&) {
+                file.leaveToJournal();
+                throw failed;
+            }
+            file.keep(); // settled: the file is there only if its rows are
+            const auto found = committed.find(file.storedName());
+            if (found == committed.end())
+                throw;
+            id = found->second;
+        }
         file.keep();
         refreshDocumentProviders(m_provs);
         return id;
@@ -445,25 +503,62 @@ TdocAdmin::DocAddNewBatch(const std::vector<BatchFile>& files, qint32 pUser_ID, 
         // One transaction for the rows of every stored file.
         const QDateTime now = QDateTime::currentDateTime();
         std::map<size_t, qint32> ids;
-        writeAll(m_connection, [&] {
-            ids.clear();
+        std::map<size_t, QString> refused;
+        try {
+            writeAll(m_connection, [&] {
+                ids.clear();
+                refused.clear();
+                for (const size_t i : stored) {
+                    const BatchFile& f = files[i];
+                    // The folder may have gone or been locked, and another session may have stored
+                    // the same content, since the checks.
+                    if (QString why = folderRefusal(m_connection, f.pFolder_id, pUser_ID); !why.isEmpty()) {
+                        refused[i] = std::move(why);
+                        continue;
+                    }
+                    if (storedContent(m_connection, f.pDocCRC).first > 0)
+                        continue;
+                    const qint32 id = insertNewDocument(
+                        m_connection,
+                        {results[i].storedName, f.pDocPath, f.pFolder_id, f.pDocSize, f.pDocCRC, {}},
+                        incoming[i]->storedName(), pUser_ID, now);
+                    ids[i] = id;
+                }
+            });
+        } catch (const DbError& e) {
+            std::vector<DocumentStorage::JournalItem> items;
             for (const size_t i : stored) {
-                const BatchFile& f = files[i];
-                // Another session may have stored the same content since the check.
-                if (storedContent(m_connection, f.pDocCRC).first > 0)
-                    continue;
-                const qint32 id = insertNewDocument(
-                    m_connection,
-                    {results[i].storedName, f.pDocPath, f.pFolder_id, f.pDocSize, f.pDocCRC, {}},
-                    incoming[i]->storedName(), pUser_ID, now);
-                ids[i] = id;
+                items.push_back({incoming[i]->directory(), incoming[i]->storedName(), files[i].pDocCRC});
+                incoming[i]->keep(); // from here the rows decide, or the journal entry does
+                incoming[i].reset();
             }
-        });
+            std::map<QString, qint32> committed;
+            try {
+                committed = settleUncertainAdd(m_connection, items);
+            } catch (const std::exception&) {
+                journal.reset(); // closed, not dropped: start-up settles it
+                throw e;
+            }
+            journal->drop();
+            for (size_t k = 0; k < stored.size(); ++k) {
+                const auto found = committed.find(items[k].storedName);
+                if (found != committed.end())
+                    results[stored[k]].docId = found->second;
+                else
+                    results[stored[k]].error = QString::fromUtf8(e.what());
+            }
+            stored.clear();
+        }
         for (const size_t i : stored) {
             const auto id = ids.find(i);
             if (id == ids.end()) {
-                results[i].exists = true;
-                results[i].error = alreadyStoredText({});
+                const auto why = refused.find(i);
+                if (why != refused.end()) {
+                    results[i].error = why->second;
+                } else {
+                    results[i].exists = true;
+                    results[i].error = alreadyStoredText({});
+                }
                 incoming[i]->discard();
                 continue;
             }
@@ -471,7 +566,8 @@ TdocAdmin::DocAddNewBatch(const std::vector<BatchFile>& files, qint32 pUser_ID, 
             incoming[i].reset();
             results[i].docId = id->second;
         }
-        journal->drop();
+        if (journal)
+            journal->drop();
     } catch (const std::exception& e) {
         return failBatch(QString::fromUtf8(e.what()));
     }

@@ -522,6 +522,17 @@ void IncomingFile::keep()
     dropJournalEntry();
 }
 
+void IncomingFile::leaveToJournal()
+{
+    closeFile();
+    m_kept = true;
+    // Closing the entry without removing it lets another process settle it.
+    if (m_journalFd >= 0) {
+        ::close(m_journalFd);
+        m_journalFd = -1;
+    }
+}
+
 QString IncomingFile::storedPath() const
 {
     return m_directory + u'/' + m_storedName;

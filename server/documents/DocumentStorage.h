@@ -126,6 +126,9 @@ public:
     void keep();
     // Removes the partial or committed file now.
     void discard();
+    // Whether the rows naming the file were committed cannot be told now: the file and its
+    // journal entry stay for start-up (or `check --remove-strays`) to settle by the rows.
+    void leaveToJournal();
 
     const QString& storedName() const { return m_storedName; }
     const QString& directory() const { return m_directory; }

@@ -34,6 +34,11 @@ QString TFolderDocSecurity::NoPermissionMessage()
     return BiStr(u"ليس لديك الصلاحية لتنفيذ هذا الامر"_s, u"You have no premission to do this task"_s);
 }
 
+QString TFolderDocSecurity::FolderLockedMessage()
+{
+    return BiStr(u"هذا المجلد مغلق بواسطة مستخدم آخر."_s, u"This folder is locked by another user."_s);
+}
+
 bool TFolderDocSecurity::run(const std::function<void()>& work)
 {
     try {

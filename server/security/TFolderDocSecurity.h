@@ -40,6 +40,8 @@ public:
 
     // The refusal every operation gives when the acting user lacks the flag it needs.
     static QString NoPermissionMessage();
+    // The refusal of a change in a folder another user has locked.
+    static QString FolderLockedMessage();
 
     // --- reads (throw DbError) ---------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 
 #include <functional>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,31 +22,49 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // An upload from memory in chunks of a given size; it can break off after a number of chunks, as
-// a client that goes away does.
+// a client that goes away does. Several containers make a batch, each closed by its file end.
+// `meanwhile` runs once, after the first chunk, for what another session does during the upload.
 class MemoryChunks final : public TdocAdmin::IncomingChunks
 {
 public:
     explicit MemoryChunks(QByteArray data, qsizetype chunkSize = 16, int breakAfter = -1)
-        : m_data(std::move(data)), m_chunkSize(chunkSize), m_breakAfter(breakAfter)
+        : m_files{std::move(data)}, m_chunkSize(chunkSize), m_breakAfter(breakAfter), m_batch(false)
+    {}
+    explicit MemoryChunks(std::vector<QByteArray> batch, qsizetype chunkSize = 16)
+        : m_files(std::move(batch)), m_chunkSize(chunkSize), m_breakAfter(-1), m_batch(true)
     {}
 
     Next next(std::string& chunk) override
     {
+        if (m_sent == 1 && meanwhile)
+            std::exchange(meanwhile, {})();
         if (m_breakAfter >= 0 && m_sent == m_breakAfter)
             return Next::Broken;
-        if (m_at >= m_data.size())
+        if (m_file >= m_files.size())
             return Next::End;
-        const qsizetype n = std::min(m_chunkSize, m_data.size() - m_at);
-        chunk.assign(m_data.constData() + m_at, size_t(n));
+        const QByteArray& data = m_files[m_file];
+        if (m_at >= data.size()) {
+            if (!m_batch)
+                return Next::End;
+            ++m_file;
+            m_at = 0;
+            return Next::FileEnd;
+        }
+        const qsizetype n = std::min(m_chunkSize, data.size() - m_at);
+        chunk.assign(data.constData() + m_at, size_t(n));
         m_at += n;
         ++m_sent;
         return Next::Chunk;
     }
 
+    std::function<void()> meanwhile;
+
 private:
-    QByteArray m_data;
+    std::vector<QByteArray> m_files;
     qsizetype m_chunkSize;
     int m_breakAfter;
+    bool m_batch;
+    size_t m_file = 0;
     qsizetype m_at = 0;
     int m_sent = 0;
 };
@@ -257,6 +276,126 @@ TEST_P(Documents, AFailedAddLeavesNeitherRowsNorFiles)
         else
             EXPECT_EQ(admin().ErrorMessage(), c.error);
         EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// A commit reported as failed may have committed all the same, as when the connection to the
+// database is lost after COMMIT went out: the rows decide, so a committed document keeps its file
+// and is answered as added, and an add whose rows did not commit leaves no file behind.
+TEST_P(Documents, AnAddWhoseCommitIsReportedFailedKeepsWhatTheRowsHold)
+{
+    bool loseTheAnswer = false;
+    conn().setAfterCommit([&] {
+        if (std::exchange(loseTheAnswer, false))
+            throw DbError(u"server closed the connection unexpectedly"_s);
+    });
+    const qint32 folder = addFolder(kRoot, u"Invoices"_s);
+    const QByteArray single = randomBytes(3000);
+    const std::vector<QByteArray> batch{randomBytes(2000), randomBytes(2500)};
+    const auto addBatch = [&](const QString& path) {
+        std::vector<TdocAdmin::BatchFile> files;
+        std::vector<QByteArray> containers;
+        for (const QByteArray& plain : batch) {
+            files.push_back(
+                {u"b%1.pdf"_s.arg(files.size()), path, folder, qint32(plain.size()), crcOf(plain), {}});
+            containers.push_back(pack(plain));
+        }
+        MemoryChunks chunks(containers, 700);
+        return admin().DocAddNewBatch(files, kAdmin, chunks, [](const auto&) {});
+    };
+
+    // The rows did not commit: the failure stands and no file stays.
+    const QString before = snapshot();
+    MemoryChunks refused(pack(single), 700);
+    EXPECT_EQ(
+        admin().DocAddNew(u"a.pdf"_s, QString(3000, u'p'), folder, 3000, crcOf(single), kAdmin, refused, {}),
+        0);
+    for (const TdocAdmin::BatchResult& r : addBatch(QString(3000, u'p'))) {
+        EXPECT_EQ(r.docId, 0);
+        EXPECT_FALSE(r.error.isEmpty());
+    }
+    EXPECT_EQ(snapshot(), before);
+
+    // The rows committed though the commit was reported failed: the documents are there, whole.
+    loseTheAnswer = true;
+    MemoryChunks chunks(pack(single), 700);
+    const qint32 id = admin().DocAddNew(u"a.pdf"_s, {}, folder, 3000, crcOf(single), kAdmin, chunks, {});
+    EXPECT_GT(id, 0) << admin().ErrorMessage().toStdString();
+    EXPECT_FALSE(loseTheAnswer);
+    loseTheAnswer = true;
+    std::vector<qint32> ids{id};
+    for (const TdocAdmin::BatchResult& r : addBatch({})) {
+        EXPECT_GT(r.docId, 0) << r.error.toStdString();
+        ids.push_back(r.docId);
+    }
+    EXPECT_FALSE(loseTheAnswer);
+    QStringList named;
+    for (const qint32 doc : ids) {
+        named.append(QDir(m_storage).relativeFilePath(directoryOf(folder) + u'/' + fileOf(doc, 0)));
+        EXPECT_TRUE(QFile::exists(directoryOf(folder) + u'/' + fileOf(doc, 0))) << doc;
+    }
+    named.sort();
+    EXPECT_EQ(storedFiles(), named); // and no journal entry left
+}
+
+// The folder is checked again where the rows are written: one deleted or locked by another user
+// while the file was on its way refuses the add, cleanly, with the reason; in a batch only the
+// files for that folder are refused.
+TEST_P(Documents, AnAddIntoAFolderGoneOrLockedMeanwhileIsRefused)
+{
+    const qint32 stays = addFolder(kRoot, u"Stays"_s);
+    const struct
+    {
+        const char* what;
+        QString change; // of the folder, whose id is bound
+        QString error;  // "?" stands for the folder's id
+    } cases[] = {
+        {"locked by another user", u"UPDATE Folders SET Locked = 1, User_id = 7 WHERE Folder_id = ?"_s,
+         TFolderDocSecurity::FolderLockedMessage()},
+        {"deleted", u"DELETE FROM Folders WHERE Folder_id = ?"_s,
+         u"The folder (?) not found in database!."_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool inBatch : {false, true}) {
+            const qint32 folder = addFolder(kRoot, u"%1 %2"_s.arg(QString::fromUtf8(c.what)).arg(inBatch));
+            const QString error = QString(c.error).replace(u'?', QString::number(folder));
+            const qint64 docsBefore = count(u"Doc_Store"_s);
+            const qint64 logBefore = count(u"secLog"_s);
+            const QStringList filesBefore = storedFiles();
+            const QByteArray plain = randomBytes(3000);
+            if (!inBatch) {
+                MemoryChunks single(pack(plain), 700);
+                single.meanwhile = [&] {
+                    exec(c.change, {folder});
+                };
+                EXPECT_EQ(admin().DocAddNew(u"a.pdf"_s, {}, folder, 3000, crcOf(plain), kAdmin, single, {}),
+                          0);
+                EXPECT_EQ(admin().ErrorMessage(), error);
+                EXPECT_EQ(count(u"Doc_Store"_s), docsBefore);
+                EXPECT_EQ(count(u"secLog"_s), logBefore);
+                EXPECT_EQ(storedFiles(), filesBefore);
+                continue;
+            }
+            const QByteArray other = randomBytes(2000);
+            const std::vector<TdocAdmin::BatchFile> files{{u"b.pdf"_s, {}, folder, 3000, crcOf(plain), {}},
+                                                          {u"c.pdf"_s, {}, stays, 2000, crcOf(other), {}}};
+            MemoryChunks batch(std::vector<QByteArray>{pack(plain), pack(other)}, 700);
+            batch.meanwhile = [&] {
+                exec(c.change, {folder});
+            };
+            const auto results = admin().DocAddNewBatch(files, kAdmin, batch, [](const auto&) {});
+            ASSERT_EQ(results.size(), 2u);
+            EXPECT_EQ(results[0].docId, 0);
+            EXPECT_EQ(results[0].error, error);
+            ASSERT_GT(results[1].docId, 0) << results[1].error.toStdString();
+            EXPECT_EQ(count(u"Doc_Store"_s), docsBefore + 1);
+            QStringList expected = filesBefore;
+            expected.append(
+                QDir(m_storage).relativeFilePath(directoryOf(stays) + u'/' + fileOf(results[1].docId, 0)));
+            expected.sort();
+            EXPECT_EQ(storedFiles(), expected);
+        }
     }
 }
 
