@@ -333,8 +333,13 @@ void printTally(Tally& t)
     std::printf("  %d calls, %d failed, %d session(s) could not log in\n", total, failed, t.sessionsFailed);
     if (std::vector<double>& v = t.loginMs; !v.empty()) {
         std::sort(v.begin(), v.end());
-        std::printf("  logins (all at once): p50 %.0f ms, p99 %.0f ms, longest %.0f ms\n", v[v.size() / 2],
-                    v[std::min(v.size() - 1, size_t(v.size() * 0.99))], v.back());
+        const auto at = [&](double q) {
+            return v[std::min(v.size() - 1, size_t(double(v.size()) * q))];
+        };
+        std::printf(
+            "  logins (all at once): shortest %.0f ms, p10 %.0f ms, p50 %.0f ms, p90 %.0f ms, p99 %.0f ms, "
+            "longest %.0f ms\n",
+            v.front(), at(0.1), at(0.5), at(0.9), at(0.99), v.back());
     }
     for (const QString& r : t.reasons)
         std::printf("    e.g. %s\n", qPrintable(r));

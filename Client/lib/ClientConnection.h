@@ -19,8 +19,16 @@
 class RemoteError : public std::runtime_error
 {
 public:
-    explicit RemoteError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit RemoteError(const QString& message, grpc::StatusCode code = grpc::StatusCode::UNKNOWN)
+        : std::runtime_error(message.toStdString()), m_code(code)
+    {}
     QString message() const { return QString::fromUtf8(what()); }
+    // The server had no room for the call now (every database connection or password check
+    // taken for longer than it could wait); the same call may succeed a moment later.
+    bool serverBusy() const { return m_code == grpc::StatusCode::RESOURCE_EXHAUSTED; }
+
+private:
+    grpc::StatusCode m_code;
 };
 
 // Where and how to reach the server.
@@ -62,7 +70,7 @@ public:
         const auto ctx = context();
         const grpc::Status status = (stub.*method)(ctx.get(), request, &reply);
         if (!status.ok())
-            throw RemoteError(describe(status));
+            throw RemoteError(describe(status), status.error_code());
     }
 
     static QString describe(const grpc::Status& status);

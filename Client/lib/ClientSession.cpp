@@ -3,6 +3,10 @@
 #include "Settings.h"
 #include "TraceLog.h"
 
+#include <QRandomGenerator>
+
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -160,7 +164,19 @@ bool ClientSession::versionMatches()
 
 bool ClientSession::login(const QString& userName, const QString& password)
 {
-    if (!security().Login_User(userName, password))
+    bool loggedIn = false;
+    try {
+        loggedIn = security().Login_User(userName, password);
+    } catch (const RemoteError& e) {
+        if (!e.serverBusy())
+            throw;
+        // A crowd of logins filled the server's password checks: one more try a little later, at
+        // a moment of its own so that the crowd does not come back at once.
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(QRandomGenerator::global()->bounded(2000, 6000)));
+        loggedIn = security().Login_User(userName, password);
+    }
+    if (!loggedIn)
         return false;
     m_currentUser = StringToRec(security().GetAccountInfo(userName));
     SaveSetting(u"Login"_s, u"User name"_s, userName);

@@ -76,7 +76,8 @@ public:
     // True when the server's version is the one this client was built for.
     bool versionMatches();
     // Login_User, then GetAccountInfo into the current-user record and the user name into the
-    // settings file. False when the name or password is wrong.
+    // settings file. False when the name or password is wrong. A server too busy to check the
+    // password in time is asked once more after a few seconds; RemoteError when it still is.
     bool login(const QString& userName, const QString& password);
 
     ClientConnection& connection() { return m_connection; }

@@ -588,8 +588,9 @@ grpc::Status SecurityService::IsAccountValid(grpc::ServerContext* context,
 {
     return m_sessions.run(
         context, Module::Security, CallPolicy::flag(UserFlag::CanEditPerm), [&](Session& s) {
-            reply->set_result(s.security().IsAccountValid(
-                fromWire(request->pusername()), fromWire(request->ppassword()), peerAddress(context)));
+            reply->set_result(s.security().IsAccountValid(fromWire(request->pusername()),
+                                                          fromWire(request->ppassword()),
+                                                          peerAddress(context), loginCaller(context)));
         });
 }
 
@@ -658,7 +659,8 @@ grpc::Status SecurityService::Login_User(grpc::ServerContext* context,
 {
     return m_sessions.run(context, Module::Security, CallPolicy::open(), [&](Session& s) {
         reply->set_result(s.security().Login_User(fromWire(request->pusername()),
-                                                  fromWire(request->ppassword()), peerAddress(context)));
+                                                  fromWire(request->ppassword()), peerAddress(context),
+                                                  loginCaller(context)));
     });
 }
 

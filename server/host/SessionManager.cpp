@@ -26,6 +26,20 @@ QString peerAddress(const grpc::ServerContextBase* context)
     return peer;
 }
 
+LoginCaller loginCaller(grpc::ServerContext* context)
+{
+    LoginCaller caller;
+    caller.gone = [context] {
+        return context->IsCancelled();
+    };
+    // A call without a deadline carries one far in the future.
+    const auto left = context->deadline() - std::chrono::system_clock::now();
+    if (left < std::chrono::hours(24))
+        caller.deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(left);
+    return caller;
+}
+
 SessionManager::SessionManager(ConnectionParams database, ServerEnvironment environment,
                                std::chrono::seconds idleLimit, ConnectionPoolLimits pool)
     : m_pool(std::make_shared<ConnectionPool>(std::move(database), pool)),
@@ -193,7 +207,7 @@ QString SessionManager::documentLockedText()
 
 QString SessionManager::folderLockedText()
 {
-    return BiStr(u"هذا المجلد مغلق بواسطة مستخدم آخر."_s, u"This folder is locked by another user."_s);
+    return TFolderDocSecurity::FolderLockedMessage();
 }
 
 QString SessionManager::subjectRefusal(Session& session, const CallPolicy::Subject& subject)
@@ -279,8 +293,11 @@ grpc::Status SessionManager::run(grpc::ServerContext* context, Module module, co
             return grpc::Status::OK;
         }
         body(*session);
-        if (module == Module::Security)
+        if (module == Module::Security) {
             session->setUserId(session->security().loggedInUserId());
+            if (session->security().takeServerBusy())
+                return {grpc::StatusCode::RESOURCE_EXHAUSTED, toWire(session->security().ErrorMessage())};
+        }
     } catch (const CallFailure& e) {
         // A refusal or a missing row is the method's own failure: the reply keeps its failure
         // value and the text is kept for ErrorMessage. Only a database that cannot answer is a

@@ -2,6 +2,7 @@
 
 #include "CallPolicy.h"
 #include "ConnectionPool.h"
+#include "LoginThrottle.h"
 #include "Session.h"
 #include "WireText.h"
 
@@ -45,13 +46,16 @@ public:
     std::chrono::seconds idleLimit() const { return m_idleLimit; }
     // The database connections the sessions share.
     const ConnectionPool& pool() const { return *m_pool; }
+    // The password checks' queue and the failure counts every session shares.
+    LoginThrottle& throttle() { return *m_throttle; }
 
     // Runs one call: finds the session named in the call's metadata, takes its lock, applies the
     // policy and runs body. A refused call leaves the no-permission text in the module's error
     // text and answers the reply as it is (the method's failure value). A call without a valid
     // session answers UNAUTHENTICATED; an archive that cannot be reached, UNAVAILABLE; a call that
     // found every database connection busy for the pool's wait, RESOURCE_EXHAUSTED. The session's
-    // database connection goes back to the pool when the call ends.
+    // database connection goes back to the pool when the call ends. A login the server was too
+    // busy to check in time answers RESOURCE_EXHAUSTED, so that the client may try again.
     grpc::Status run(grpc::ServerContext* context, Module module, const CallPolicy& policy,
                      const std::function<void(Session&)>& body);
 
@@ -94,3 +98,6 @@ private:
 
 // The client's address as the transport gives it ("ipv4:127.0.0.1:50432" -> "127.0.0.1").
 QString peerAddress(const grpc::ServerContextBase* context);
+// The caller of a login as the password checks' queue sees it: gone once the call is cancelled,
+// and its deadline, if it set one.
+LoginCaller loginCaller(grpc::ServerContext* context);

@@ -13,6 +13,10 @@ namespace {
 // Stale entries are swept once the table grows past this, so guessed names cannot fill memory.
 constexpr qsizetype kSweepAbove = 4096;
 
+// How often a waiting attempt looks whether its caller has gone. A turn that ends also looks at
+// every attempt it passes over, so a gone caller never gets a check, only its thread waits on.
+constexpr milliseconds kLookForGoneCallers{500};
+
 } // namespace
 
 LoginThrottle::LoginThrottle(LoginThrottlePolicy policy, Clock clock, Sleeper sleeper)
@@ -104,47 +108,99 @@ void LoginThrottle::recordSuccess(const QString& userName, const QString&)
 LoginThrottle::CheckTurn::~CheckTurn()
 {
     if (m_owner)
-        m_owner->endCheckTurn();
+        m_owner->endCheckTurn(steady_clock::now() - m_started);
 }
 
-LoginThrottle::CheckTurn LoginThrottle::awaitCheckTurn()
+LoginThrottle::NoTurn LoginThrottle::unwanted(const LoginCaller& caller, steady_clock::time_point now) const
+{
+    if (caller.gone && caller.gone())
+        return NoTurn::CallerGone;
+    // A check of the usual length, and half as long again for its answer, must end before the
+    // caller stops listening; without any check yet, only a deadline already passed counts.
+    if (caller.deadline && *caller.deadline - now < m_usualCheck * 3 / 2)
+        return NoTurn::TooLate;
+    return NoTurn::None;
+}
+
+LoginThrottle::CheckTurn LoginThrottle::awaitCheckTurn(const LoginCaller& caller)
 {
     std::unique_lock lock(m_turnMutex);
+    auto now = steady_clock::now();
+    if (const NoTurn why = unwanted(caller, now); why != NoTurn::None)
+        return CheckTurn(why);
     if (m_turnQueue.empty() && m_checksRunning < m_checkLimit) {
         ++m_checksRunning;
+        ++m_turnsGiven;
         return CheckTurn(this);
     }
-    // Only the first in the queue is woken when a turn ends; the others look at the queue's
-    // progress when their wait runs out, and wait on while it moved.
-    TurnWaiter me;
+    // Only the first wanted attempt in the queue is woken when a turn ends. The others wake on
+    // their own for their caller's last useful moment, to look whether their caller has gone,
+    // and when the queue stood still for the policy's wait.
+    TurnWaiter me(caller);
     const auto place = m_turnQueue.insert(m_turnQueue.end(), &me);
+    quint64 endedBefore = m_turnsEnded;
+    auto movedAt = now;
     for (;;) {
-        const quint64 endedBefore = m_turnsEnded;
-        if (me.wake.wait_for(lock, m_policy.turnWait, [&] { return me.admitted; }))
+        auto wakeAt = movedAt + m_policy.turnWait;
+        if (caller.deadline)
+            wakeAt = std::min(wakeAt, *caller.deadline - m_usualCheck * 3 / 2);
+        if (caller.gone)
+            wakeAt = std::min(wakeAt, now + kLookForGoneCallers);
+        me.wake.wait_until(lock, wakeAt, [&] { return me.admitted || me.dropped != NoTurn::None; });
+        if (me.admitted)
             return CheckTurn(this); // the place of the turn that ended is ours
-        if (m_turnsEnded == endedBefore) {
+        if (me.dropped != NoTurn::None)
+            return CheckTurn(me.dropped); // the turn that ended passed us over
+        now = steady_clock::now();
+        NoTurn why = unwanted(caller, now);
+        if (m_turnsEnded != endedBefore) {
+            endedBefore = m_turnsEnded;
+            movedAt = now;
+        } else if (why == NoTurn::None && now - movedAt >= m_policy.turnWait) {
+            why = NoTurn::Stalled;
+        }
+        if (why != NoTurn::None) {
             m_turnQueue.erase(place);
-            return CheckTurn();
+            return CheckTurn(why);
         }
     }
 }
 
-void LoginThrottle::endCheckTurn()
+void LoginThrottle::endCheckTurn(steady_clock::duration took)
 {
+    const auto now = steady_clock::now();
     const std::lock_guard lock(m_turnMutex);
     ++m_turnsEnded;
-    if (m_turnQueue.empty()) {
-        --m_checksRunning;
-        return;
+    m_usualCheck = m_usualCheck == steady_clock::duration::zero() ? took : (m_usualCheck * 3 + took) / 4;
+    while (!m_turnQueue.empty()) {
+        TurnWaiter* first = m_turnQueue.front();
+        m_turnQueue.pop_front();
+        const NoTurn why = unwanted(first->caller, now);
+        first->dropped = why;
+        first->admitted = why == NoTurn::None;
+        first->wake.notify_one();
+        if (why == NoTurn::None) {
+            ++m_turnsGiven;
+            return;
+        }
     }
-    TurnWaiter* first = m_turnQueue.front();
-    m_turnQueue.pop_front();
-    first->admitted = true;
-    first->wake.notify_one();
+    --m_checksRunning;
 }
 
 int LoginThrottle::waitingForTurn() const
 {
     const std::lock_guard lock(m_turnMutex);
     return int(m_turnQueue.size());
+}
+
+quint64 LoginThrottle::turnsGiven() const
+{
+    const std::lock_guard lock(m_turnMutex);
+    return m_turnsGiven;
+}
+
+steady_clock::duration LoginThrottle::usualCheck() const
+{
+    const std::lock_guard lock(m_turnMutex);
+    return m_usualCheck;
 }

@@ -70,8 +70,9 @@ bool TdocSecurity::engineResult(bool ok)
 // --- accounts and login -------------------------------------------------------------------------
 
 bool TdocSecurity::checkPassword(const QString& userName, const QString& password,
-                                 const QString& clientAddress, bool logIt)
+                                 const QString& clientAddress, const LoginCaller& caller, bool logIt)
 {
+    m_serverBusy = false;
     try {
         // The wait comes before anything is read, and no transaction is open while it lasts; nor
         // is a database connection held while this attempt waits, here or for its check's turn.
@@ -89,8 +90,9 @@ bool TdocSecurity::checkPassword(const QString& userName, const QString& passwor
         m_connection.release();
         {
             // Each check takes 64 MiB: only a bounded number run at once, the others wait their turn.
-            const LoginThrottle::CheckTurn turn = m_throttle->awaitCheckTurn();
+            const LoginThrottle::CheckTurn turn = m_throttle->awaitCheckTurn(caller);
             if (!turn) {
+                m_serverBusy = true;
                 m_errorMsg = BiStr(u"الخادم مشغول، حاول الدخول مرة أخرى بعد قليل."_s,
                                    u"The server is busy; try to log in again in a moment."_s);
                 return false;
@@ -145,15 +147,15 @@ bool TdocSecurity::checkPassword(const QString& userName, const QString& passwor
 }
 
 bool TdocSecurity::IsAccountValid(const QString& pUserName, const QString& pPassword,
-                                  const QString& pClientAddress)
+                                  const QString& pClientAddress, const LoginCaller& caller)
 {
-    return checkPassword(pUserName, pPassword, pClientAddress, false);
+    return checkPassword(pUserName, pPassword, pClientAddress, caller, false);
 }
 
 bool TdocSecurity::Login_User(const QString& pUserName, const QString& pPassword,
-                              const QString& pClientAddress)
+                              const QString& pClientAddress, const LoginCaller& caller)
 {
-    return checkPassword(pUserName, pPassword, pClientAddress, true);
+    return checkPassword(pUserName, pPassword, pClientAddress, caller, true);
 }
 
 bool TdocSecurity::IsUserNameValid(qint32 pUser_Id, const QString& pUserName)

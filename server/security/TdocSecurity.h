@@ -1,13 +1,14 @@
 #pragma once
 
+#include "LoginThrottle.h"
 #include "TFolderDocSecurity.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
-class LoginThrottle;
 class Tx11AdoConnection;
 
 // The security module of one client session: login, accounts, the activity log's clearing, and
@@ -37,11 +38,17 @@ public:
     // Whether the name (compared as the archive compares names) belongs to a user, not a group,
     // whose password is exactly this one. A letter-pair password that matches is replaced by its
     // hash. Repeated failures are slowed down per name and per client address (empty: unknown).
+    // No password is checked for a caller that has gone or could not wait for the check.
     bool IsAccountValid(const QString& pUserName, const QString& pPassword,
-                        const QString& pClientAddress = {});
+                        const QString& pClientAddress = {}, const LoginCaller& caller = {});
     // IsAccountValid, and one log row for the attempt: success under the user's id, failure
     // under id 0, each with the name as given.
-    bool Login_User(const QString& pUserName, const QString& pPassword, const QString& pClientAddress = {});
+    bool Login_User(const QString& pUserName, const QString& pPassword, const QString& pClientAddress = {},
+                    const LoginCaller& caller = {});
+    // Whether the last attempt was not checked because the server was too busy to check it in
+    // time (or its caller left): nothing was counted or logged, and it may be tried again. Asking
+    // clears it, so that it speaks of one attempt only.
+    bool takeServerBusy() { return std::exchange(m_serverBusy, false); }
     // The user the most recent successful Login_User of this module matched; 0 before any.
     qint32 loggedInUserId() const { return m_loggedInUserId; }
 
@@ -85,7 +92,7 @@ public:
 
 private:
     bool checkPassword(const QString& userName, const QString& password, const QString& clientAddress,
-                       bool logIt);
+                       const LoginCaller& caller, bool logIt);
     bool write(const std::function<void()>& work);
     bool engineResult(bool ok);
     template <typename Result, typename Read> Result guardedRead(Result failure, Read read);
@@ -95,4 +102,5 @@ private:
     TFolderDocSecurity m_engine;
     QString m_errorMsg;
     qint32 m_loggedInUserId = 0;
+    bool m_serverBusy = false;
 };

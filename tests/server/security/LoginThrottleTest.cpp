@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -151,4 +152,84 @@ TEST(CheckTurns, ACrowdWaitsInOrderWhileTheQueueMoves)
     // The last one waited about 900 ms, past the policy's wait, and still had its turn.
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(throttle.waitingForTurn(), 0);
+}
+
+// Attempts whose callers left never get a turn, however they left: cancelled (seen while they
+// wait) or past their deadline. Those still waiting keep their order, and only they are checked.
+TEST(CheckTurns, CallersThatLeftGetNoTurnAndTheRestKeepTheirOrder)
+{
+    LoginThrottlePolicy policy;
+    policy.concurrentChecks = 1;
+    policy.turnWait = 30s;
+    LoginThrottle throttle(policy);
+    std::optional<LoginThrottle::CheckTurn> held(throttle.awaitCheckTurn());
+    ASSERT_TRUE(*held);
+
+    std::atomic<bool> cancelled{false};
+    const LoginCaller callers[] = {
+        {},
+        {[&] { return cancelled.load(); }, std::nullopt},
+        {{}, steady_clock::now() + 300ms},
+        {[] { return false; }, steady_clock::now() + 10min},
+    };
+    std::mutex mutex;
+    std::vector<int> order;
+    LoginThrottle::NoTurn refusals[std::size(callers)] = {};
+    std::vector<std::thread> crowd;
+    for (int i = 0; i < int(std::size(callers)); ++i) {
+        crowd.emplace_back([&, i] {
+            const LoginThrottle::CheckTurn turn = throttle.awaitCheckTurn(callers[i]);
+            refusals[i] = turn.refusal();
+            if (turn) {
+                const std::lock_guard lock(mutex);
+                order.push_back(i);
+            }
+            std::this_thread::sleep_for(50ms); // the check
+        });
+        const auto until = steady_clock::now() + 10s;
+        while (throttle.waitingForTurn() < i + 1 && steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(throttle.waitingForTurn(), i + 1);
+    }
+    cancelled = true;
+    const auto until = steady_clock::now() + 10s;
+    while (throttle.waitingForTurn() > 2 && steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(throttle.waitingForTurn(), 2); // both left before any turn ended
+    held.reset();
+    for (std::thread& t : crowd)
+        t.join();
+
+    EXPECT_EQ(order, (std::vector<int>{0, 3}));
+    using NoTurn = LoginThrottle::NoTurn;
+    EXPECT_EQ(refusals[1], NoTurn::CallerGone);
+    EXPECT_EQ(refusals[2], NoTurn::TooLate);
+    EXPECT_EQ(throttle.turnsGiven(), 3u);
+}
+
+// Once checks are known to take a while, a caller whose deadline comes before one could end is
+// answered at once when nothing waits, and while it still listens when it waits in the queue.
+TEST(CheckTurns, ACallerWithoutTimeForACheckIsAnsweredBeforeItsDeadline)
+{
+    LoginThrottlePolicy policy;
+    policy.concurrentChecks = 1;
+    LoginThrottle throttle(policy);
+    {
+        const LoginThrottle::CheckTurn turn = throttle.awaitCheckTurn();
+        std::this_thread::sleep_for(400ms);
+    }
+    ASSERT_GE(throttle.usualCheck(), 400ms);
+
+    const LoginThrottle::CheckTurn tooNear = throttle.awaitCheckTurn({{}, steady_clock::now() + 200ms});
+    EXPECT_FALSE(tooNear);
+    EXPECT_EQ(tooNear.refusal(), LoginThrottle::NoTurn::TooLate);
+
+    std::optional<LoginThrottle::CheckTurn> held(throttle.awaitCheckTurn({{}, steady_clock::now() + 10s}));
+    ASSERT_TRUE(*held);
+    const auto deadline = steady_clock::now() + 2s;
+    const LoginThrottle::CheckTurn waited = throttle.awaitCheckTurn({{}, deadline});
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(waited.refusal(), LoginThrottle::NoTurn::TooLate);
+    EXPECT_LT(steady_clock::now(), deadline);
+    EXPECT_EQ(throttle.turnsGiven(), 2u);
 }
