@@ -225,27 +225,38 @@ private:
     static constexpr int AnchorBits = 5;
     static constexpr int HashBits = 12;
 
+    // Counts the first MinSize bytes and stops there when they are plainly uneven (text, programs,
+    // pictures before compression: most blocks); otherwise counts the rest and judges the whole.
     static bool evenlySpread(const unsigned char* data, size_t size)
     {
         // Four tables, so that runs of one byte value do not stall on a single counter.
         std::array<std::array<quint32, 256>, 4> counts{};
-        size_t i = 0;
-        for (; i + 4 <= size; i += 4) {
-            ++counts[0][data[i]];
-            ++counts[1][data[i + 1]];
-            ++counts[2][data[i + 2]];
-            ++counts[3][data[i + 3]];
-        }
-        for (; i < size; ++i)
-            ++counts[0][data[i]];
-        double sum = 0; // of c * log2(c); the entropy is log2(n) - sum / n bits per byte
-        for (int v = 0; v < 256; ++v) {
-            const quint32 c =
-                counts[0][size_t(v)] + counts[1][size_t(v)] + counts[2][size_t(v)] + counts[3][size_t(v)];
-            if (c > 1)
-                sum += double(c) * std::log2(double(c));
-        }
-        return std::log2(double(size)) - sum / double(size) >= MinBitsPerByte;
+        const auto count = [&counts, data](size_t from, size_t to) {
+            size_t i = from;
+            for (; i + 4 <= to; i += 4) {
+                ++counts[0][data[i]];
+                ++counts[1][data[i + 1]];
+                ++counts[2][data[i + 2]];
+                ++counts[3][data[i + 3]];
+            }
+            for (; i < to; ++i)
+                ++counts[0][data[i]];
+        };
+        const auto bitsPerByte = [&counts](size_t n) {
+            double sum = 0; // of c * log2(c); the entropy is log2(n) - sum / n bits per byte
+            for (size_t v = 0; v < 256; ++v) {
+                const quint32 c = counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v];
+                if (c > 1)
+                    sum += double(c) * std::log2(double(c));
+            }
+            return std::log2(double(n)) - sum / double(n);
+        };
+        count(0, MinSize);
+        // Random bytes give about 7.95 bits per byte over MinSize bytes.
+        if (bitsPerByte(MinSize) < 7.5)
+            return false;
+        count(MinSize, size);
+        return bitsPerByte(size) >= MinBitsPerByte;
     }
 
     // Looks for recurring bytes as a match finder would, but only at anchors: the places whose 8
