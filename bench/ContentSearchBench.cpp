@@ -472,7 +472,8 @@ bool reuseArchive(Tx11AdoConnection& c, const ConnectionParams& database)
     c.setParams(database);
     if (!c.Open())
         return false;
-    const DbResult last = c.query(u"SELECT MAX(Doc_id) FROM Text_Body"_s);
+    // The interference step's documents come after the filled ones: only the fill is looked at.
+    const DbResult last = c.query(u"SELECT MAX(Doc_id) FROM Text_Body WHERE Doc_id <= ?"_s, {kDocuments});
     if (last.rows.empty() || last.rows.front().value(0).toInt() != kDocuments) {
         c.Close();
         return false;

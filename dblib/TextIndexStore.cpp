@@ -221,8 +221,22 @@ BoundSql TextRankCondition(DbBackendKind backend, const QList<TextQueryWord>& wo
     }
     if (alternatives.isEmpty())
         return {};
-    return {u"Doc_Store.Doc_id IN ("_s + matching(backend) + u')',
+    return {pg ? u"Text_Index.Terms @@ CAST(? AS tsquery)"_s : u"Text_Index MATCH ?"_s,
             {alternatives.join(pg ? u" | "_s : u" OR "_s)}};
+}
+
+QString TextIndexJoin(DbBackendKind backend)
+{
+    // SQLite: CROSS JOIN keeps the FTS table as the outer loop, which hands its rowids in the order
+    // asked for, so nothing is sorted and the LIMIT ends the scan.
+    return backend == DbBackendKind::PostgreSQL
+               ? u"Text_Index INNER JOIN Doc_Store ON Doc_Store.Doc_id = Text_Index.Doc_id"_s
+               : u"Text_Index CROSS JOIN Doc_Store ON Doc_Store.Doc_id = Text_Index.rowid"_s;
+}
+
+QString TextIndexDocId(DbBackendKind backend)
+{
+    return backend == DbBackendKind::PostgreSQL ? u"Doc_Store.Doc_id"_s : u"Text_Index.rowid"_s;
 }
 
 QString DocumentTextBody(Tx11AdoConnection& c, qint32 docId)

@@ -77,8 +77,16 @@ TextQuerySql TextQueryFor(DbBackendKind backend, const QList<TextQueryWord>& wor
 // stem. Asking rank by rank, best first, a search stops as soon as it has enough documents instead
 // of ranking every match. Empty (no SQL) when no document can have that rank (a word without a
 // stem is never matched through one). Up to kMaxRankedWords words; beyond, TextQueryFor ranks.
+//
+// The condition is on Text_Index itself: the statement's FROM list starts with TextIndexJoin and it
+// orders by TextIndexDocId descending, so the index hands its matches newest first and the
+// statement stops reading them at its LIMIT instead of collecting and sorting every match.
 inline constexpr int kMaxRankedWords = 4;
 BoundSql TextRankCondition(DbBackendKind backend, const QList<TextQueryWord>& words, int asWritten);
+// "Text_Index … JOIN Doc_Store ON …": the word index first, each match's document looked up.
+QString TextIndexJoin(DbBackendKind backend);
+// The document id as the word index holds it, for ORDER BY.
+QString TextIndexDocId(DbBackendKind backend);
 
 // The body kept for a document (empty when it has none).
 QString DocumentTextBody(Tx11AdoConnection& connection, qint32 docId);

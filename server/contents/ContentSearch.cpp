@@ -38,18 +38,22 @@ DbResult SearchContents(Tx11AdoConnection& connection, const ContentQuery& query
             : ParseFilter(FilterKind::WhereClause, query.where, def.slots.front().scope);
     const BoundSql viewable = TFolderDocSecurity::ViewableFoldersQuery(query.userId);
     const int maxRows = qBound(1, query.maxRows, kMaxContentRows);
-    const qsizetype from = def.commandText.indexOf(u" FROM "_s);
+    const QString fromDocStore = u" FROM Doc_Store "_s;
+    const qsizetype from = def.commandText.indexOf(fromDocStore);
+    Q_ASSERT(from > 0);
 
     // SELECT DISTINCT <columns>, <rank> AS Text_Rank FROM … WHERE <text> AND <viewable> [AND (<where>)]
-    // ORDER BY Text_Rank DESC, Doc_Store.Doc_id DESC LIMIT ?
-    const auto select = [&](const BoundSql& rank, const BoundSql& text, int limit) {
+    // ORDER BY <order> LIMIT ?
+    const auto select = [&](const QString& fromList, const BoundSql& rank, const BoundSql& text,
+                            const QString& order, int limit) {
         QString sql = def.commandText;
-        sql.insert(from, u", "_s + rank.sql + u" AS Text_Rank"_s);
+        sql.replace(from, fromDocStore.size(),
+                    u", "_s + rank.sql + u" AS Text_Rank FROM "_s + fromList + u' ');
         QString condition = u"WHERE "_s + text.sql + u" AND Doc_Store.Folder_id IN ("_s + viewable.sql + u')';
         if (!where.condition.isEmpty())
             condition += u" AND ("_s + where.condition + u')';
         sql.replace(u":P1"_s, condition);
-        sql += u" ORDER BY Text_Rank DESC, Doc_Store.Doc_id DESC LIMIT ?"_s;
+        sql += u" ORDER BY "_s + order + u" LIMIT ?"_s;
         QVariantList params = rank.params;
         params += text.params;
         params += viewable.params;
@@ -59,15 +63,17 @@ DbResult SearchContents(Tx11AdoConnection& connection, const ContentQuery& query
     };
 
     DbResult rows;
+    const DbBackendKind backend = connection.backendKind();
     if (words.size() <= kMaxRankedWords) {
         // Best rank first, each rank newest first, until enough rows: a frequent word's thousands of
-        // matches are never all ranked.
+        // matches are never all ranked, nor all read.
         for (int rank = int(words.size()); rank >= 0; --rank) {
-            const BoundSql text = TextRankCondition(connection.backendKind(), words, rank);
+            const BoundSql text = TextRankCondition(backend, words, rank);
             if (text.sql.isEmpty())
                 continue;
             const int limit = maxRows - int(rows.rows.size());
-            DbResult ranked = select({QString::number(rank), {}}, text, limit);
+            DbResult ranked = select(TextIndexJoin(backend), {QString::number(rank), {}}, text,
+                                     TextIndexDocId(backend) + u" DESC"_s, limit);
             if (rows.columns.empty())
                 rows.columns = std::move(ranked.columns);
             for (QVariantList& row : ranked.rows)
@@ -76,8 +82,9 @@ DbResult SearchContents(Tx11AdoConnection& connection, const ContentQuery& query
                 break;
         }
     } else {
-        const TextQuerySql text = TextQueryFor(connection.backendKind(), words);
-        rows = select(text.rank, text.condition, maxRows);
+        const TextQuerySql text = TextQueryFor(backend, words);
+        rows = select(u"Doc_Store"_s, text.rank, text.condition, u"Text_Rank DESC, Doc_Store.Doc_id DESC"_s,
+                      maxRows);
     }
 
     const int docColumn = rows.columnIndex(u"Doc_id"_s);
