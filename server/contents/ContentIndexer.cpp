@@ -2,10 +2,12 @@
 
 #include "ContentTerms.h"
 #include "DocumentStorage.h"
+#include "OcrReader.h"
 #include "SetupData.h"
 #include "TDGCompressor.h"
 #include "TextExtractor.h"
 #include "TextIndexStore.h"
+#include "TextWorkFolder.h"
 #include "Tx11AdoConnection.h"
 
 #include <QDateTime>
@@ -146,7 +148,7 @@ ExtractedText readStoredVersion(const StoredVersion& stored)
         const QString& storagePath = stored.storagePath;
         const QString container =
             DocumentStorage::folderDirectory(storagePath, stored.folderMap) + u'/' + stored.fileName;
-        QTemporaryDir work;
+        QTemporaryDir work(TextWorkTemplate());
         if (!work.isValid())
             throw StorageError(u"No temporary folder can be made: "_s + work.errorString());
         const QString extension = extensionOf(stored.docName);
@@ -166,8 +168,9 @@ ExtractedText readStoredVersion(const StoredVersion& stored)
 
 } // namespace
 
-ContentIndexer::ContentIndexer(Tx11AdoConnection& connection, FileWork fileWork)
-    : m_connection(connection), m_fileWork(std::move(fileWork))
+ContentIndexer::ContentIndexer(Tx11AdoConnection& connection, FileWork fileWork,
+                               const std::atomic<bool>* stop)
+    : m_connection(connection), m_fileWork(std::move(fileWork)), m_stop(stop)
 {
     if (!m_fileWork)
         m_fileWork = [](const std::function<void()>& read) {
@@ -230,10 +233,18 @@ ContentIndexer::Step ContentIndexer::handle(qint32 docId, qint32 version)
     ExtractedText text;
     QStringList terms;
     m_fileWork([&] {
+        OcrReader::stopWhen(m_stop);
         text = readStoredVersion(stored);
-        if (text.outcome == ExtractedText::Outcome::Text)
+        if (text.outcome == ExtractedText::Outcome::Text && !(m_stop && *m_stop))
             terms = IndexTerms(text.text);
     });
+    if (m_stop && *m_stop) {
+        // Given up half-way: what was read says nothing about the file.
+        m_connection.query(u"UPDATE Text_Queue SET State = ?, Attempts = Attempts - 1 "
+                           u"WHERE Doc_id = ? AND Doc_ver = ? AND State = ?"_s,
+                           {int(TextState::Waiting), docId, version, int(TextState::Working)});
+        return Step::Skipped;
+    }
 
     switch (text.outcome) {
     case ExtractedText::Outcome::Text:
@@ -356,8 +367,11 @@ ContentWorkers::~ContentWorkers()
 
 void ContentWorkers::start()
 {
+    if (m_count > 0)
+        ClearStaleTextWorkFolders();
     std::lock_guard lock(m_mutex);
     m_stopping = false;
+    m_abandon = false;
     for (int i = 0; i < m_count; ++i)
         m_threads.emplace_back([this] { run(); });
 }
@@ -368,6 +382,7 @@ void ContentWorkers::stop()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
+    m_abandon = true;
     m_wake.notify_all();
     for (std::thread& t : m_threads)
         t.join();
@@ -410,7 +425,7 @@ void ContentWorkers::run()
         try {
             if (!connection.Connected() && !connection.Open())
                 throw DbError(connection.ErrorMessage());
-            step = ContentIndexer(connection, fileWork).indexNext();
+            step = ContentIndexer(connection, fileWork, &m_abandon).indexNext();
             reported = false;
         } catch (const std::exception& e) {
             // An archive not reachable yet (or not upgraded yet): look again later.

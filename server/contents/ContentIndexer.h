@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -26,7 +27,10 @@ public:
     // of a step that takes the processor for long; it runs on the calling thread when not given.
     using FileWork = std::function<void(const std::function<void()>& read)>;
 
-    explicit ContentIndexer(Tx11AdoConnection& connection, FileWork fileWork = {});
+    // Once `stop` is set, a file being read is given up (OCR stops at once) and its row waits
+    // again, as if it had not been taken.
+    explicit ContentIndexer(Tx11AdoConnection& connection, FileWork fileWork = {},
+                            const std::atomic<bool>* stop = nullptr);
     ContentIndexer(const ContentIndexer&) = delete;
     ContentIndexer& operator=(const ContentIndexer&) = delete;
 
@@ -47,6 +51,7 @@ private:
 
     Tx11AdoConnection& m_connection;
     FileWork m_fileWork;
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 // How many times a version is taken before it counts as unreadable: a file that stopped the
@@ -86,8 +91,10 @@ public:
     ContentWorkers(const ContentWorkers&) = delete;
     ContentWorkers& operator=(const ContentWorkers&) = delete;
 
+    // Removes what servers that were killed left in the work folders, and starts the threads.
     void start();
-    // Lets the version in hand finish and joins the threads.
+    // Gives up the version in hand (its row waits again; OCR stops within its page) and joins the
+    // threads.
     void stop();
     void wake();
 
@@ -102,5 +109,6 @@ private:
     std::condition_variable m_wake;
     bool m_stopping = false;
     bool m_woken = false;
+    std::atomic<bool> m_abandon{false}; // set by stop(), read by the reading of files
     std::vector<std::thread> m_threads;
 };

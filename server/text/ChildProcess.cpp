@@ -15,7 +15,8 @@
 
 extern char** environ;
 
-ChildProcessResult RunChildProcess(const QString& program, const QStringList& arguments, int timeoutMs)
+ChildProcessResult RunChildProcess(const QString& program, const QStringList& arguments, int timeoutMs,
+                                   bool (*stop)())
 {
     // Everything exec needs is prepared before the spawn: the child of a threaded program may only
     // make async-signal-safe calls.
@@ -63,11 +64,13 @@ ChildProcessResult RunChildProcess(const QString& program, const QStringList& ar
             result.outcome = ChildProcessResult::Outcome::Finished;
             return result;
         }
-        if (timer.elapsed() > timeoutMs) {
+        const bool stopped = stop && stop();
+        if (stopped || timer.elapsed() > timeoutMs) {
             kill(-pid, SIGKILL);
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
-            result.outcome = ChildProcessResult::Outcome::TimedOut;
+            result.outcome =
+                stopped ? ChildProcessResult::Outcome::Stopped : ChildProcessResult::Outcome::TimedOut;
             return result;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -11,10 +11,13 @@ struct ChildProcessResult
     {
         Finished,
         TimedOut,
+        Stopped, // `stop` said so before the program ended
         NotStarted
     };
     Outcome outcome = Outcome::NotStarted;
     int exitCode = -1; // when Finished; -1 when it ended on a signal
 };
 
-ChildProcessResult RunChildProcess(const QString& program, const QStringList& arguments, int timeoutMs);
+// `stop`, when given, is asked while the program runs; when it answers true the program is killed.
+ChildProcessResult RunChildProcess(const QString& program, const QStringList& arguments, int timeoutMs,
+                                   bool (*stop)() = nullptr);

@@ -4,6 +4,27 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 
+namespace {
+
+thread_local const std::atomic<bool>* tStopFlag = nullptr;
+
+bool stopFlagSet(void* flag, int /*words*/)
+{
+    return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+void OcrReader::stopWhen(const std::atomic<bool>* flag)
+{
+    tStopFlag = flag;
+}
+
+bool OcrReader::stopRequested()
+{
+    return tStopFlag && tStopFlag->load(std::memory_order_relaxed);
+}
+
 OcrReader& OcrReader::forThisThread()
 {
     thread_local OcrReader reader;
@@ -50,10 +71,17 @@ OcrReader::Result OcrReader::recognise(int dpi)
         m_api->SetSourceResolution(dpi);
     tesseract::ETEXT_DESC monitor;
     monitor.set_deadline_msecs(kOcrPageDeadlineMs);
+    if (tStopFlag) {
+        monitor.cancel = &stopFlagSet;
+        monitor.cancel_this = const_cast<std::atomic<bool>*>(tStopFlag);
+    }
     Result result;
-    if (m_api->Recognize(&monitor) != 0) {
+    if (stopRequested()) {
+        result.error = QStringLiteral("OCR was stopped");
+    } else if (m_api->Recognize(&monitor) != 0) {
         result.error =
-            monitor.deadline_exceeded()
+            stopRequested() ? QStringLiteral("OCR was stopped")
+            : monitor.deadline_exceeded()
                 ? QStringLiteral("OCR of a page took longer than %1 seconds").arg(kOcrPageDeadlineMs / 1000)
                 : QStringLiteral("OCR failed on a page");
     } else {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 struct Pix;
@@ -30,6 +31,11 @@ public:
     Result read(Pix* image, int dpi);
     // A grey image, one byte a pixel, as poppler renders a page.
     Result readGray(const unsigned char* pixels, int width, int height, int bytesPerRow, int dpi);
+
+    // OCR on the calling thread stops once `flag` is set: the page in hand is given up (its result
+    // is a failure) and stopRequested() tells the page loops to read no further page. Null: never.
+    static void stopWhen(const std::atomic<bool>* flag);
+    static bool stopRequested();
 
     OcrReader(const OcrReader&) = delete;
     OcrReader& operator=(const OcrReader&) = delete;

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "OcrReader.h"
 #include "PlainTextDecoder.h"
+#include "TextWorkFolder.h"
 
 #include <leptonica/allheaders.h>
 #include <poppler-document.h>
@@ -200,7 +201,7 @@ ExtractedText extractImage(const QString& path)
 
     PageText pages;
     const int readable = std::min(pageCount, kMaxOcrPages);
-    for (int index = 0; index < readable && !pages.full(); ++index) {
+    for (int index = 0; index < readable && !pages.full() && !OcrReader::stopRequested(); ++index) {
         if (tiff) {
             l_int32 res = 0, cmap = 0, tiffFormat = 0;
             if (readHeaderTiff(name.constData(), index, &width, &height, &bps, &spp, &res, &cmap,
@@ -283,7 +284,7 @@ ExtractedText extractPdf(const QString& path)
     PageText pages;
     const int readable = std::min(pageCount, kMaxPdfPages);
     int ocrPages = 0;
-    for (int index = 0; index < readable && !pages.full(); ++index) {
+    for (int index = 0; index < readable && !pages.full() && !OcrReader::stopRequested(); ++index) {
         std::unique_ptr<poppler::page> page(document->create_page(index));
         if (!page) {
             pages.failed(index + 1, QStringLiteral("the page is damaged"));
@@ -330,7 +331,7 @@ ExtractedText extractOffice(const QString& path, const QString& extension)
     const QString converter = officeConverter();
     if (converter.isEmpty())
         return noText(QStringLiteral("no office converter installed"));
-    QTemporaryDir work;
+    QTemporaryDir work(TextWorkTemplate());
     if (!work.isValid())
         return unreadable(QStringLiteral("no temporary folder for the office converter"));
     // The converter picks its import filter by the name's extension; stored files have none.
@@ -345,10 +346,12 @@ ExtractedText extractOffice(const QString& path, const QString& extension)
         {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
          QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
          QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir, input},
-        kOfficeTimeoutMs);
+        kOfficeTimeoutMs, &OcrReader::stopRequested);
     switch (run.outcome) {
     case ChildProcessResult::Outcome::NotStarted:
         return unreadable(QStringLiteral("the office converter %1 could not be started").arg(converter));
+    case ChildProcessResult::Outcome::Stopped:
+        return unreadable(QStringLiteral("the office converter was stopped"));
     case ChildProcessResult::Outcome::TimedOut:
         return unreadable(
             QStringLiteral("the office converter took longer than %1 seconds").arg(kOfficeTimeoutMs / 1000));

@@ -228,6 +228,26 @@ TEST_P(ContentIndex, QueueStatesThroughRestartsAndRebuilds)
     EXPECT_EQ(state(2, 0), int(TextState::Waiting));
 }
 
+// A worker told to stop gives up the file in hand: its row waits again, the attempt not counted.
+TEST_P(ContentIndex, StopLeavesTheFileInHandWaiting)
+{
+    stored(1, u"notes.txt"_s, "Quarterly figures for the board");
+    std::atomic<bool> stop{false};
+    const auto stopWhileReading = [&stop](const std::function<void()>& read) {
+        stop = true;
+        read();
+    };
+    EXPECT_EQ(ContentIndexer(conn(), stopWhileReading, &stop).indexNext(), ContentIndexer::Step::Skipped);
+    EXPECT_EQ(state(1, 0), int(TextState::Waiting));
+    EXPECT_EQ(conn().DLookup(u"Text_Queue"_s, u"Attempts"_s, Where(u"Doc_id = 1"_s)).toInt(), 0);
+    EXPECT_EQ(search(u"board"_s), std::vector<qint32>{});
+
+    stop = false;
+    EXPECT_EQ(ContentIndexer(conn(), {}, &stop).indexNext(), ContentIndexer::Step::Indexed);
+    EXPECT_EQ(state(1, 0), int(TextState::Done));
+    EXPECT_EQ(search(u"board"_s), std::vector<qint32>{1});
+}
+
 TEST_P(ContentIndex, IndexerReadsStoredFilesAndNothingStopsTheQueue)
 {
     stored(1, u"notes.txt"_s, "Quarterly figures for the board");

@@ -1,5 +1,6 @@
 #include "TextExtractor.h"
 #include "ChildProcess.h"
+#include "OcrReader.h"
 #include "PlainTextDecoder.h"
 #include "TextNormaliser.h"
 
@@ -15,6 +16,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <thread>
 
@@ -297,6 +300,39 @@ TEST(Ocr, ReadsEveryPageOfATiff)
     EXPECT_EQ(extracted.pages, 2);
     const QStringList second = NormaliseWords(extracted.text.split(u'\f').value(1));
     EXPECT_TRUE(second.contains(u"الثانيه"_qs)) << second.join(u' ').toStdString();
+}
+
+// A server that stops does not wait for the page in hand: OCR gives it up at once, and no further
+// page is read.
+TEST(Ocr, StopsThePageInHandWhenAsked)
+{
+    Files files;
+    const QString path = files.path(u"scan.tif"_qs);
+    const QByteArray name = QFile::encodeName(path);
+    const QString png = files.path(u"page.png"_qs);
+    ASSERT_TRUE(scannedPage(kScanArabic, kScanEnglish).save(png));
+    Pix* pix = pixRead(QFile::encodeName(png).constData());
+    ASSERT_NE(pix, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pixWriteTiff(name.constData(), pix, IFF_TIFF_ZIP, i == 0 ? "w" : "a"), 0);
+    pixDestroy(&pix);
+
+    std::atomic<bool> stop{false};
+    OcrReader::stopWhen(&stop);
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop = true;
+    });
+    const ExtractedText extracted = ExtractText(path, u"tif"_qs);
+    stopper.join();
+    OcrReader::stopWhen(nullptr);
+    // Read to its end, the first page alone gives both lines' words (ReadsEveryPageOfATiff).
+    EXPECT_NE(extracted.outcome, Outcome::Text) << extracted.text.toStdString();
+    EXPECT_LE(extracted.pages, 1);
+
+    const ExtractedText again = ExtractText(path, u"tif"_qs);
+    expectScanWords(again);
+    EXPECT_EQ(again.pages, 3);
 }
 
 // The queue's workers extract at the same time, each thread with its own OCR engine.
