@@ -313,13 +313,12 @@ const DbResult& Tx11ProviderItem::open()
     return m_rows;
 }
 
-const DbResult& Tx11ProviderItem::read()
+DbResult Tx11ProviderItem::read()
 {
-    if (m_open && m_fresh) {
-        m_fresh = false;
-        return m_rows;
-    }
-    return open();
+    if (!m_open || !m_fresh)
+        open();
+    m_fresh = false;
+    return std::exchange(m_rows, {});
 }
 
 void Tx11ProviderItem::refresh()

@@ -62,7 +62,8 @@ public:
     const DbResult& open();
     // The rows for a client: those SetParams has just read, handed over once (a client sets the
     // parameters and then reads, and the statement need not run twice); otherwise it runs again.
-    const DbResult& read();
+    // The provider keeps no copy: a session does not hold a large list after sending it.
+    DbResult read();
     // Runs the statement again if the provider is open; failures are ignored.
     void refresh();
     void close();

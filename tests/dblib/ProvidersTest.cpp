@@ -227,7 +227,7 @@ TEST_P(Providers, ActivityLogKeepsEveryRow)
 
 // A client sets the parameters and then reads: it gets the rows SetParams read (the statement does
 // not run twice), once; every later read runs the statement again and sees what changed, and so
-// does a read after a refresh that found the change.
+// does a read after a refresh that found the change. What was handed over is not kept.
 TEST_P(Providers, ReadHandsOverTheRowsOfSetParamsOnce)
 {
     Tx11ProviderList list(conn());
@@ -236,6 +236,7 @@ TEST_P(Providers, ReadHandsOverTheRowsOfSetParamsOnce)
     ASSERT_TRUE(conn().Exec(u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_type, Doc_ver) "
                             u"VALUES (12, 5, 'late', 11, 0)"_s));
     EXPECT_EQ(docs.read().rows.size(), 2u) << "the rows SetParams read";
+    EXPECT_TRUE(docs.rows().rows.empty()) << "the provider keeps no copy of rows it handed over";
     EXPECT_EQ(docs.read().rows.size(), 3u) << "read again";
 
     ASSERT_EQ(list.SetParams(u"Doc_Store"_s, u"5"_s), QString());
