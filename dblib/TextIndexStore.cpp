@@ -197,8 +197,11 @@ BoundSql TextRankCondition(DbBackendKind backend, const QList<TextQueryWord>& wo
     const auto term = [&](const QString& t) {
         return pg ? tsLexeme(t) : ftsString(t);
     };
-    // One alternative per choice of the words held as written; every stem term is indexed beside
-    // its word, so "through its stem only" is the stem term without the word.
+    // One alternative per choice of `asWritten` words held as written, the others held in any form:
+    // every stem term is indexed beside its word, so "in any form" is the stem term. Only plain
+    // terms joined by AND and OR: the index answers such a query by itself (PostgreSQL's GIN without
+    // looking at a single tsvector), and the planner's estimate of its matches stays near the truth,
+    // which a "stem NOT word" term spoils (a word and its stem nearly always come together).
     QStringList alternatives;
     const int n = int(words.size());
     for (unsigned choice = 0; choice < (1u << n); ++choice) {
@@ -211,10 +214,9 @@ BoundSql TextRankCondition(DbBackendKind backend, const QList<TextQueryWord>& wo
             if (choice & (1u << i))
                 parts.append(term(w.word));
             else if (w.stem.isEmpty())
-                possible = false;
+                possible = false; // only as written: such documents hold more words so, and rank above
             else
-                parts.append(u'(' + term(kStemMarker + w.stem) + (pg ? u" & !"_s : u" NOT "_s) +
-                             term(w.word) + u')');
+                parts.append(term(kStemMarker + w.stem));
         }
         if (possible)
             alternatives.append(u'(' + parts.join(pg ? u" & "_s : u" AND "_s) + u')');

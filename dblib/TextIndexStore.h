@@ -72,10 +72,11 @@ struct TextQuerySql
 };
 TextQuerySql TextQueryFor(DbBackendKind backend, const QList<TextQueryWord>& words);
 
-// The rank a query's documents fall into, asked for one rank at a time: the documents whose text
-// holds every word, exactly `asWritten` of them as they stand and the others only through their
-// stem. Asking rank by rank, best first, a search stops as soon as it has enough documents instead
-// of ranking every match. Empty (no SQL) when no document can have that rank (a word without a
+// The documents of one rank and better, asked for one rank at a time: those whose text holds every
+// word, at least `asWritten` of them as they stand and the others at least through their stem.
+// Asked best rank first, each statement excluding the documents the better ranks gave, a search
+// gets the documents of exactly that rank and stops as soon as it has enough of them instead of
+// ranking every match. Empty (no SQL) when that rank has no documents of its own (a word without a
 // stem is never matched through one). Up to kMaxRankedWords words; beyond, TextQueryFor ranks.
 //
 // The condition is on Text_Index itself: the statement's FROM list starts with TextIndexJoin and it

@@ -45,19 +45,24 @@ DbResult SearchContents(Tx11AdoConnection& connection, const ContentQuery& query
     // SELECT DISTINCT <columns>, <rank> AS Text_Rank FROM … WHERE <text> AND <viewable> [AND (<where>)]
     // ORDER BY <order> LIMIT ?
     const auto select = [&](const QString& fromList, const BoundSql& rank, const BoundSql& text,
-                            const QString& order, int limit) {
+                            const QVariantList& excluded, const QString& order, int limit) {
         QString sql = def.commandText;
         sql.replace(from, fromDocStore.size(),
                     u", "_s + rank.sql + u" AS Text_Rank FROM "_s + fromList + u' ');
         QString condition = u"WHERE "_s + text.sql + u" AND Doc_Store.Folder_id IN ("_s + viewable.sql + u')';
         if (!where.condition.isEmpty())
             condition += u" AND ("_s + where.condition + u')';
+        if (!excluded.isEmpty()) {
+            QStringList marks(excluded.size(), u"?"_s);
+            condition += u" AND Doc_Store.Doc_id NOT IN ("_s + marks.join(u", "_s) + u')';
+        }
         sql.replace(u":P1"_s, condition);
         sql += u" ORDER BY "_s + order + u" LIMIT ?"_s;
         QVariantList params = rank.params;
         params += text.params;
         params += viewable.params;
         params += where.params;
+        params += excluded;
         params.append(limit);
         return connection.query(sql, params);
     };
@@ -66,30 +71,37 @@ DbResult SearchContents(Tx11AdoConnection& connection, const ContentQuery& query
     const DbBackendKind backend = connection.backendKind();
     if (words.size() <= kMaxRankedWords) {
         // Best rank first, each rank newest first, until enough rows: a frequent word's thousands of
-        // matches are never all ranked, nor all read.
+        // matches are never all ranked, nor all read. A rank's statement asks for that rank or
+        // better; every better document it may see was given by an earlier statement (which stopped
+        // short of its limit), so leaving those out leaves exactly this rank.
+        QVariantList given;
         for (int rank = int(words.size()); rank >= 0; --rank) {
             const BoundSql text = TextRankCondition(backend, words, rank);
             if (text.sql.isEmpty())
                 continue;
             const int limit = maxRows - int(rows.rows.size());
-            DbResult ranked = select(TextIndexJoin(backend), {QString::number(rank), {}}, text,
+            DbResult ranked = select(TextIndexJoin(backend), {QString::number(rank), {}}, text, given,
                                      TextIndexDocId(backend) + u" DESC"_s, limit);
             if (rows.columns.empty())
                 rows.columns = std::move(ranked.columns);
-            for (QVariantList& row : ranked.rows)
+            const int docColumn = rows.columnIndex(u"Doc_id"_s);
+            for (QVariantList& row : ranked.rows) {
+                given.append(row.value(docColumn));
                 rows.rows.push_back(std::move(row));
+            }
             if (int(rows.rows.size()) >= maxRows)
                 break;
         }
     } else {
         const TextQuerySql text = TextQueryFor(backend, words);
-        rows = select(u"Doc_Store"_s, text.rank, text.condition, u"Text_Rank DESC, Doc_Store.Doc_id DESC"_s,
-                      maxRows);
+        rows = select(u"Doc_Store"_s, text.rank, text.condition, {},
+                      u"Text_Rank DESC, Doc_Store.Doc_id DESC"_s, maxRows);
     }
 
     const int docColumn = rows.columnIndex(u"Doc_id"_s);
     rows.columns.push_back({u"Snippet"_s, DbColumnKind::Text});
+    SnippetCutter snippets(words);
     for (QVariantList& row : rows.rows)
-        row.append(CutSnippet(DocumentTextBody(connection, row.value(docColumn).toInt()), words));
+        row.append(snippets.cut(DocumentTextBody(connection, row.value(docColumn).toInt())));
     return rows;
 }

@@ -30,7 +30,7 @@ template <typename Visit> void forEachRunOf(QStringView text, Visit visit)
 }
 
 // Whether a stretch of the body holds one of the query's words.
-bool matches(QStringView piece, const QList<TextQueryWord>& words)
+bool holdsQueryWord(QStringView piece, const QList<TextQueryWord>& words)
 {
     bool found = false;
     forEachRunOf(piece, [&](const QString& run) {
@@ -102,6 +102,24 @@ QList<TextQueryWord> QueryWords(QStringView query)
 
 QString CutSnippet(const QString& body, const QList<TextQueryWord>& words)
 {
+    return SnippetCutter(words).cut(body);
+}
+
+bool SnippetCutter::matches(QStringView piece)
+{
+    // Bounded, so that one search over long bodies of rare words keeps its memory small.
+    constexpr qsizetype kMaxRemembered = 200'000;
+    const QString key = piece.toString();
+    if (const auto known = m_pieces.constFind(key); known != m_pieces.cend())
+        return *known;
+    const bool found = holdsQueryWord(piece, m_words);
+    if (m_pieces.size() < kMaxRemembered)
+        m_pieces.insert(key, found);
+    return found;
+}
+
+QString SnippetCutter::cut(const QString& body)
+{
     // Walk the body's blank-separated pieces until one holds a query word.
     constexpr int kMaxPieces = 20'000;
     qsizetype at = -1;
@@ -114,7 +132,7 @@ QString CutSnippet(const QString& body, const QList<TextQueryWord>& words)
             ++i;
         if (i > start) {
             ++pieces;
-            if (matches(QStringView(body).mid(start, i - start), words)) {
+            if (matches(QStringView(body).mid(start, i - start))) {
                 at = start;
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include "TextIndexStore.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,3 +26,18 @@ QList<TextQueryWord> QueryWords(QStringView query);
 // it matches. At most about kSnippetLength characters.
 inline constexpr int kSnippetLength = 160;
 QString CutSnippet(const QString& body, const QList<TextQueryWord>& words);
+
+// CutSnippet for the many rows of one search: remembers what each piece of text it has met gave,
+// so a piece repeated in many bodies (most words of a language are) is normalised and stemmed once.
+class SnippetCutter final
+{
+public:
+    explicit SnippetCutter(QList<TextQueryWord> words) : m_words(std::move(words)) {}
+    QString cut(const QString& body);
+
+private:
+    bool matches(QStringView piece);
+
+    QList<TextQueryWord> m_words;
+    QHash<QString, bool> m_pieces;
+};

@@ -154,6 +154,14 @@ TEST_P(ContentIndex, LimitCutsOneRankingOfEveryMatch)
     indexed(4, u"d"_s, u"contracts signs"_s);      // one as written
     indexed(5, u"e"_s, u"signed contracts"_s);     // both as written
     indexed(6, u"f"_s, u"contracts only"_s);       // a word missing
+    // Better ranked, but in a folder the user may not view: never given, nor taken for a rank's.
+    ASSERT_TRUE(conn().Transaction([&] {
+        conn().query(
+            u"INSERT INTO Folders (Folder_id, Parent_id, Caption, Map) VALUES (2, 0, 'Closed', '')"_s);
+        conn().query(
+            u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_ver) VALUES (10, 2, 'x', 0)"_s);
+        StoreDocumentText(conn(), 10, 0, IndexTerms(u"signed contracts"_s), {});
+    })) << conn().ErrorMessage().toStdString();
     const std::vector<qint32> ranking{5, 2, 4, 3, 1};
     for (int limit = 1; limit <= 6; ++limit) {
         const DbResult rows = SearchContents(conn(), {kAdmin, u"contracts signed"_s, {}, limit});
