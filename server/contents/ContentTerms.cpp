@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -29,15 +31,39 @@ template <typename Visit> void forEachRunOf(QStringView text, Visit visit)
         forEachRun(word, visit);
 }
 
+bool hasArabic(QStringView s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
+}
+
+bool hasAsciiLetter(QStringView s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); });
+}
+
 // Whether a stretch of the body holds one of the query's words.
 bool holdsQueryWord(QStringView piece, const QList<TextQueryWord>& words)
 {
+    // A stem holds letters of its word's script only (the English stemmer writes ASCII letters, the
+    // Arabic one Arabic letters, a word of another script is its own stem), so a run without Arabic
+    // letters never stems to an Arabic stem, nor one without ASCII letters to an English stem.
+    bool anyStem = false, allArabic = true, allAscii = true;
+    for (const TextQueryWord& w : words) {
+        if (w.stem.isEmpty())
+            continue;
+        anyStem = true;
+        allArabic = allArabic && hasArabic(w.stem);
+        allAscii = allAscii && hasAsciiLetter(w.stem);
+    }
     bool found = false;
     forEachRunOf(piece, [&](const QString& run) {
         if (found)
             return;
+        const bool stemmed =
+            anyStem && !(allArabic && !hasArabic(run)) && !(allAscii && !hasAsciiLetter(run));
+        const QString stem = stemmed ? StemWord(run) : QString();
         for (const TextQueryWord& w : words) {
-            if (run == w.word || (!w.stem.isEmpty() && StemWord(run) == w.stem)) {
+            if (run == w.word || (stemmed && !w.stem.isEmpty() && stem == w.stem)) {
                 found = true;
                 return;
             }

@@ -64,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   u"several contracts were signed"_s, true, false},
                       SnippetCase{"ArabicWrittenAnotherWay", kFiller + u"وصلت رسالة من أحمد أمس"_s + kFiller,
                                   u"احمد"_s, u"رسالة من أحمد أمس"_s, true, true},
+                      // A stem is met across the other script's words, and in a mixed query.
+                      SnippetCase{"ArabicStemAfterEnglish", kFiller + u"وصل المعلمون صباحا"_s, u"معلم"_s,
+                                  u"وصل المعلمون صباحا"_s, true, false},
+                      SnippetCase{"EnglishStemAfterArabic",
+                                  u"نص عربي طويل هنا "_s.repeated(20) + u"two contracts"_s,
+                                  u"مدرسة contract"_s, u"two contracts"_s, true, false},
                       SnippetCase{"NoMatchGivesTheStart", u"First line here. "_s + kFiller, u"absent"_s,
                                   u"First line here."_s, false, true},
                       SnippetCase{"ShortBodyWhole", u"only this"_s, u"this"_s, u"only this"_s, false, false}),
