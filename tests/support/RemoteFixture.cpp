@@ -70,14 +70,10 @@ void RemoteArchive::TearDown()
 
 std::unique_ptr<ClientSession> RemoteArchive::connect()
 {
-    auto session = std::make_unique<ClientSession>();
-    ClientConnectionSettings settings;
-    settings.type = TConnectionType::coNetwork;
-    settings.host = u"127.0.0.1"_s;
-    settings.tcpPort = m_host->port();
     QString error;
-    EXPECT_TRUE(session->connectTo(settings, &error)) << error.toStdString();
-    return session;
+    auto session = LoopbackSession(m_host->port(), {}, {}, &error);
+    EXPECT_TRUE(session) << error.toStdString();
+    return session ? std::move(session) : std::make_unique<ClientSession>();
 }
 
 std::unique_ptr<ClientSession> RemoteArchive::loginAs(const QString& user, const QString& password)

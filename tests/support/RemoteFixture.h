@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClientSession.h"
+#include "LoopbackClient.h"
 #include "ProgramPaths.h"
 #include "ServerHost.h"
 #include "TestDatabase.h"

@@ -93,14 +93,10 @@ protected:
     }
     std::unique_ptr<ClientSession> anonymous()
     {
-        auto session = std::make_unique<ClientSession>();
-        ClientConnectionSettings settings;
-        settings.type = TConnectionType::coNetwork;
-        settings.host = u"127.0.0.1"_s;
-        settings.tcpPort = m_port;
         QString error;
-        EXPECT_TRUE(session->connectTo(settings, &error)) << error.toStdString();
-        return session;
+        auto session = LoopbackSession(m_port, {}, {}, &error);
+        EXPECT_TRUE(session) << error.toStdString();
+        return session ? std::move(session) : std::make_unique<ClientSession>();
     }
 
     std::unique_ptr<SessionManager> m_sessions;

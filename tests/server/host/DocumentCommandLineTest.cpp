@@ -4,9 +4,9 @@
 // The user's everyday commands walk through an archive in the same way, and names another client
 // gave its documents never lead a copy out of its destination.
 
-#include "ClientSession.h"
 #include "DocumentTransfer.h"
 #include "Helpers.h"
+#include "LoopbackClient.h"
 #include "TDGCompressor.h"
 
 #include <QBuffer>
@@ -317,12 +317,9 @@ TEST_F(DocumentCommandLine, EverydayCommandsWalkThroughAnArchive)
 TEST_F(DocumentCommandLine, CopiesStayInsideTheDestinationWhateverTheName)
 {
     ASSERT_NO_FATAL_FAILURE(serve());
-    ClientSession other;
-    ClientConnectionSettings settings;
-    settings.type = TConnectionType::coNetwork;
-    settings.host = u"127.0.0.1"_s;
-    settings.tcpPort = m_port;
-    ASSERT_TRUE(other.connectTo(settings) && other.login(u"admin"_s, u"s3cret!"_s));
+    QString why;
+    const std::unique_ptr<ClientSession> other = LoopbackSession(m_port, u"admin"_s, u"s3cret!"_s, &why);
+    ASSERT_TRUE(other) << why.toStdString();
 
     const QString dest = m_dir.filePath(u"a/b/dest"_s);
     const struct
@@ -344,12 +341,12 @@ TEST_F(DocumentCommandLine, CopiesStayInsideTheDestinationWhateverTheName)
         ASSERT_TRUE(plain.open(QIODevice::ReadOnly) && container.open(QIODevice::ReadWrite));
         TDGCompressor().CompressStream(plain, container);
         container.seek(0);
-        DocumentTransfer transfer(other);
+        DocumentTransfer transfer(*other);
         const qint32 id =
             transfer.DocAddNew(c.name, u"C:\\"_s, 1, qint32(content.size()),
                                qint32(UpdateCRC32(0, content.constData(), size_t(content.size()))),
-                               other.currentUser().User_id, container);
-        ASSERT_GT(id, 0) << other.admin().ErrorMessage().toStdString();
+                               other->currentUser().User_id, container);
+        ASSERT_GT(id, 0) << other->admin().ErrorMessage().toStdString();
 
         const Finished got = cli({u"get"_s, QString::number(id), dest});
         ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();

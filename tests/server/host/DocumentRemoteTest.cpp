@@ -572,10 +572,7 @@ TEST_P(RemoteDocuments, FolderImportAccountsForEveryFile)
     const QString top = QDir(tree).absoluteFilePath(u"a.txt"_s);
     const QString below = QDir(tree).absoluteFilePath(u"sub/b.txt"_s);
     ASSERT_TRUE(writeFile(top, randomBytes(2000)) && writeFile(below, randomBytes(3000)));
-    ClientConnectionSettings settings;
-    settings.type = TConnectionType::coNetwork;
-    settings.host = u"127.0.0.1"_s;
-    settings.tcpPort = m_host->port();
+    const ClientConnectionSettings settings = LoopbackSettings(m_host->port());
 
     std::vector<FolderImport::Added> shown;
     const auto progress = [&](const FolderImport::Progress& at) {

@@ -293,38 +293,29 @@ TEST_P(RemoteArchive, ManySessionsAtOnce)
 {
     constexpr int sessions = 64;
     std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < sessions; ++i) {
-        threads.emplace_back([&, i] {
-            try {
-                ClientSession s;
-                ClientConnectionSettings settings;
-                settings.type = TConnectionType::coNetwork;
-                settings.host = u"127.0.0.1"_s;
-                settings.tcpPort = m_host->port();
-                if (!s.connectTo(settings) || !s.versionMatches()) {
-                    ++failures;
-                    return;
-                }
-                const bool admin = i % 2 == 0;
-                if (!s.login(admin ? u"admin"_s : u"clerk"_s, admin ? u"s3cret!"_s : u"clerk-pw"_s)) {
-                    ++failures;
-                    return;
-                }
-                for (int round = 0; round < 5; ++round) {
-                    ClientDataSet rows(s.connection(), u"DocList"_s);
-                    rows.setParams(u"(Doc_Store.Folder_id =5)"_s);
-                    if (!rows.open() || rows.recordCount() != 2)
-                        ++failures;
-                    if (s.admin().Get_Next_ID(u"Classes"_s, u"Class_id"_s, QString()) != 3)
-                        ++failures;
-                }
-            } catch (const RemoteError&) {
+    RunTogether(sessions, [&](int i) {
+        try {
+            const std::unique_ptr<ClientSession> s = LoopbackSession(m_host->port());
+            if (!s || !s->versionMatches()) {
                 ++failures;
+                return;
             }
-        });
-    }
-    for (auto& t : threads)
-        t.join();
+            const bool admin = i % 2 == 0;
+            if (!s->login(admin ? u"admin"_s : u"clerk"_s, admin ? u"s3cret!"_s : u"clerk-pw"_s)) {
+                ++failures;
+                return;
+            }
+            for (int round = 0; round < 5; ++round) {
+                ClientDataSet rows(s->connection(), u"DocList"_s);
+                rows.setParams(u"(Doc_Store.Folder_id =5)"_s);
+                if (!rows.open() || rows.recordCount() != 2)
+                    ++failures;
+                if (s->admin().Get_Next_ID(u"Classes"_s, u"Class_id"_s, QString()) != 3)
+                    ++failures;
+            }
+        } catch (const RemoteError&) {
+            ++failures;
+        }
+    });
     EXPECT_EQ(failures.load(), 0);
 }

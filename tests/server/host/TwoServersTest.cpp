@@ -42,60 +42,52 @@ TEST_P(TwoServers, AddMoveAndDeleteAtOnceWithoutLosingAFile)
     std::mutex mutex;
     std::vector<qint32> added;
     std::vector<std::string> failures;
-    std::vector<std::thread> sessions;
-    for (int s = 0; s < 2 * kSessionsPerServer; ++s) {
-        sessions.emplace_back([&, s] {
-            const auto fail = [&](const std::string& why) {
+    RunTogether(2 * kSessionsPerServer, [&](int s) {
+        const auto fail = [&](const std::string& why) {
+            std::lock_guard lock(mutex);
+            failures.push_back("session " + std::to_string(s) + ": " + why);
+        };
+        QString why;
+        const std::unique_ptr<ClientSession> session =
+            LoopbackSession(ports[s % 2], u"admin"_s, u"s3cret!"_s, &why);
+        if (!session)
+            return fail(why.toStdString());
+        const qint32 me = session->currentUser().User_id;
+        DocumentTransfer transfer(*session);
+        std::vector<std::pair<qint32, qint32>> mine; // document, folder
+        for (int i = 0; i < kAddsPerSession; ++i) {
+            const QString file = m_dir.filePath(u"in/%1-%2.bin"_s.arg(s).arg(i));
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QByteArray bytes(4096 + 64 * i, Qt::Uninitialized);
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+            QFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+                return fail("cannot write a file");
+            out.close();
+            const qint32 folder = i % 2 == 0 ? 5 : 6;
+            const DocumentTransfer::Added done = transfer.addFile(folder, file);
+            if (done.docId <= 0)
+                return fail("add: " + done.error.toStdString());
+            {
                 std::lock_guard lock(mutex);
-                failures.push_back("session " + std::to_string(s) + ": " + why);
-            };
-            ClientSession session;
-            ClientConnectionSettings settings;
-            settings.type = TConnectionType::coNetwork;
-            settings.host = u"127.0.0.1"_s;
-            settings.tcpPort = ports[s % 2];
-            if (!session.connectTo(settings) || !session.login(u"admin"_s, u"s3cret!"_s))
-                return fail("cannot log in");
-            const qint32 me = session.currentUser().User_id;
-            DocumentTransfer transfer(session);
-            std::vector<std::pair<qint32, qint32>> mine; // document, folder
-            for (int i = 0; i < kAddsPerSession; ++i) {
-                const QString file = m_dir.filePath(u"in/%1-%2.bin"_s.arg(s).arg(i));
-                QDir().mkpath(QFileInfo(file).absolutePath());
-                QByteArray bytes(4096 + 64 * i, Qt::Uninitialized);
-                QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()),
-                                                      bytes.size() / 4);
-                QFile out(file);
-                if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-                    return fail("cannot write a file");
-                out.close();
-                const qint32 folder = i % 2 == 0 ? 5 : 6;
-                const DocumentTransfer::Added done = transfer.addFile(folder, file);
-                if (done.docId <= 0)
-                    return fail("add: " + done.error.toStdString());
-                {
-                    std::lock_guard lock(mutex);
-                    added.push_back(done.docId);
-                }
-                mine.emplace_back(done.docId, folder);
-                if (i % 3 == 2) {
-                    auto& [doc, from] = mine[mine.size() - 2];
-                    const qint32 to = from == 5 ? 6 : 5;
-                    if (!session.admin().DocMove(doc, from, to, me))
-                        return fail("move: " + session.admin().ErrorMessage().toStdString());
-                    from = to;
-                }
-                if (i % 4 == 3) {
-                    const auto [doc, folder] = mine.front();
-                    if (!session.admin().DocDelete(doc, folder, me))
-                        return fail("delete: " + session.admin().ErrorMessage().toStdString());
-                    mine.erase(mine.begin());
-                }
+                added.push_back(done.docId);
             }
-        });
-    }
-    for (std::thread& t : sessions)
-        t.join();
+            mine.emplace_back(done.docId, folder);
+            if (i % 3 == 2) {
+                auto& [doc, from] = mine[mine.size() - 2];
+                const qint32 to = from == 5 ? 6 : 5;
+                if (!session->admin().DocMove(doc, from, to, me))
+                    return fail("move: " + session->admin().ErrorMessage().toStdString());
+                from = to;
+            }
+            if (i % 4 == 3) {
+                const auto [doc, folder] = mine.front();
+                if (!session->admin().DocDelete(doc, folder, me))
+                    return fail("delete: " + session->admin().ErrorMessage().toStdString());
+                mine.erase(mine.begin());
+            }
+        }
+    });
     other.shutdown(std::chrono::milliseconds(0));
     for (const std::string& f : failures)
         ADD_FAILURE() << f;

@@ -2,9 +2,9 @@
 // every acknowledged document is whole, and start-up removed the files of the uploads that never
 // committed, through the journal of uploads in flight, without touching anything else.
 
-#include "ClientSession.h"
 #include "DocumentTransfer.h"
 #include "Helpers.h"
+#include "LoopbackClient.h"
 #include "TDGCompressor.h"
 #include "TestDatabase.h"
 
@@ -165,19 +165,11 @@ TEST_P(UploadCrash, StartUpRemovesWhatUnfinishedUploadsLeft)
     std::vector<std::thread> uploaders;
     for (int s = 0; s < kSessions; ++s) {
         uploaders.emplace_back([&, s] {
-            ClientSession session;
-            ClientConnectionSettings settings;
-            settings.type = TConnectionType::coNetwork;
-            settings.host = u"127.0.0.1"_s;
-            settings.tcpPort = port;
-            try {
-                // The kill may come while a slow session is still logging in.
-                if (!session.connectTo(settings) || !session.login(u"admin"_s, u"s3cret!"_s))
-                    return;
-            } catch (const std::exception&) {
+            // The kill may come while a slow session is still logging in.
+            const std::unique_ptr<ClientSession> session = LoopbackSession(port, u"admin"_s, u"s3cret!"_s);
+            if (!session)
                 return;
-            }
-            DocumentTransfer transfer(session);
+            DocumentTransfer transfer(*session);
             for (int f = 0; !stopping; ++f) {
                 const QString file = m_dir.filePath(u"in/%1-%2.bin"_s.arg(s).arg(f));
                 QDir().mkpath(QFileInfo(file).absolutePath());
@@ -263,15 +255,11 @@ TEST_P(UploadCrash, StartUpRemovesWhatUnfinishedBatchesLeft)
     std::vector<std::thread> senders;
     for (int s = 0; s < kSessions; ++s) {
         senders.emplace_back([&, s] {
-            ClientSession session;
-            ClientConnectionSettings settings;
-            settings.type = TConnectionType::coNetwork;
-            settings.host = u"127.0.0.1"_s;
-            settings.tcpPort = port;
+            const std::unique_ptr<ClientSession> session = LoopbackSession(port, u"admin"_s, u"s3cret!"_s);
+            if (!session)
+                return;
             try {
-                if (!session.connectTo(settings) || !session.login(u"admin"_s, u"s3cret!"_s))
-                    return;
-                DocumentTransfer transfer(session);
+                DocumentTransfer transfer(*session);
                 for (int b = 0; !stopping; ++b) {
                     std::vector<DocumentTransfer::BatchFile> batch;
                     std::vector<qint32> crcs;
@@ -354,15 +342,12 @@ TEST_P(UploadCrash, KilledAtRandomMomentsLeavesRowsAndFilesInStep)
     {
         const int port = serve();
         ASSERT_GT(port, 0);
-        ClientSession s;
-        ClientConnectionSettings settings;
-        settings.type = TConnectionType::coNetwork;
-        settings.host = u"127.0.0.1"_s;
-        settings.tcpPort = port;
-        ASSERT_TRUE(s.connectTo(settings) && s.login(u"admin"_s, u"s3cret!"_s));
-        second = s.admin().FolderAdd(1, u"Second"_s, {}, s.currentUser().User_id);
-        ASSERT_GT(second, 0) << s.admin().ErrorMessage().toStdString();
-        s.disconnect();
+        QString why;
+        const std::unique_ptr<ClientSession> s = LoopbackSession(port, u"admin"_s, u"s3cret!"_s, &why);
+        ASSERT_TRUE(s) << why.toStdString();
+        second = s->admin().FolderAdd(1, u"Second"_s, {}, s->currentUser().User_id);
+        ASSERT_GT(second, 0) << s->admin().ErrorMessage().toStdString();
+        s->disconnect();
         stop();
     }
     const qint32 folders[] = {1, second};
@@ -385,11 +370,6 @@ TEST_P(UploadCrash, KilledAtRandomMomentsLeavesRowsAndFilesInStep)
         for (int w = 0; w < kSessions; ++w) {
             workers.emplace_back([&, w, workerSeed = quint32(rng())] {
                 std::mt19937 mine(workerSeed);
-                ClientSession session;
-                ClientConnectionSettings settings;
-                settings.type = TConnectionType::coNetwork;
-                settings.host = u"127.0.0.1"_s;
-                settings.tcpPort = port;
                 const auto writeFile = [&](const QString& file) {
                     QDir().mkpath(QFileInfo(file).absolutePath());
                     QFile out(file);
@@ -397,12 +377,13 @@ TEST_P(UploadCrash, KilledAtRandomMomentsLeavesRowsAndFilesInStep)
                     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
                 };
                 try {
-                    const bool in = session.connectTo(settings) && session.login(u"admin"_s, u"s3cret!"_s);
+                    const std::unique_ptr<ClientSession> session =
+                        LoopbackSession(port, u"admin"_s, u"s3cret!"_s);
                     ++ready;
-                    if (!in)
+                    if (!session)
                         return;
-                    const qint32 me = session.currentUser().User_id;
-                    DocumentTransfer transfer(session);
+                    const qint32 me = session->currentUser().User_id;
+                    DocumentTransfer transfer(*session);
                     for (int op = 0; !stopping; ++op) {
                         std::pair<qint32, qint32> doc{0, 0};
                         {
@@ -428,14 +409,14 @@ TEST_P(UploadCrash, KilledAtRandomMomentsLeavesRowsAndFilesInStep)
                             transfer.checkIn(doc.second, doc.first, file, u"again"_s, &error);
                         } else if (pick < 85) {
                             const qint32 to = doc.second == folders[0] ? folders[1] : folders[0];
-                            if (session.admin().DocMove(doc.first, doc.second, to, me)) {
+                            if (session->admin().DocMove(doc.first, doc.second, to, me)) {
                                 std::lock_guard lock(mutex);
                                 for (auto& d : documents) {
                                     if (d.first == doc.first)
                                         d.second = to;
                                 }
                             }
-                        } else if (session.admin().DocDelete(doc.first, doc.second, me)) {
+                        } else if (session->admin().DocDelete(doc.first, doc.second, me)) {
                             std::lock_guard lock(mutex);
                             std::erase_if(documents, [&](const auto& d) { return d.first == doc.first; });
                         }
