@@ -12,6 +12,8 @@
 //
 //   workspace_bench [--pg "host=127.0.0.1 port=55433 user=postgres"] [--repeat N]
 //                   [--shots DIR [--arabic]]   (pictures of a populated window instead of timings)
+//                   [--keep]   (leave both archives in place, to look at their plans)
+//                   [--no-analyze]   (measure before the database has gathered statistics)
 
 #include "ArchiveBuilder.h"
 #include "BiLang.h"
@@ -60,6 +62,7 @@ struct Shape
     int topFolders = 100; // under the root
     int subFolders = 99;  // under each of those
     int documents = 10'000;
+    bool analyze = true; // statistics as a working archive has them, not a freshly filled one's
 };
 
 bool fill(Tx11AdoConnection& c, const Shape& s)
@@ -302,7 +305,8 @@ bool runBackend(const char* label, const ConnectionParams& database, const QStri
         std::fprintf(stderr, "setup failed: %s\n", e.what());
         return false;
     }
-    c.Exec(u"ANALYZE"_s);
+    if (shape.analyze)
+        c.Exec(u"ANALYZE"_s);
     const int folders = 1 + shape.topFolders * (1 + shape.subFolders);
     std::printf("%s archive of %d folders and %d documents built in %.1f s\n", label, folders,
                 shape.documents + 1, setup.elapsed() / 1000.0);
@@ -397,8 +401,13 @@ int main(int argc, char* argv[])
         shape = Shape{6, 4, 60}; // a window's worth
         pg.clear();
     }
+    shape.analyze = !args.contains(u"--no-analyze"_s);
 
     QTemporaryDir dir;
+    if (args.contains(u"--keep"_s)) {
+        dir.setAutoRemove(false);
+        std::printf("SQLite archive kept: %s\n", qPrintable(dir.filePath(u"bench.vxdb"_s)));
+    }
     SetProgramPaths(ProgramPaths::inFolder(dir.path(), u"WorkspaceBench"_s));
     const ConnectionParams sqlite{DbBackendKind::SQLite, dir.filePath(u"bench.vxdb"_s), {}, 0, {}, {}};
     if (!runBackend("SQLite", sqlite, dir.filePath(u"sqlite"_s), shape, repeat, shots))
@@ -411,6 +420,10 @@ int main(int argc, char* argv[])
     ConnectionParams postgres = ConnectionParams::fromKeywords(pg);
     postgres.database = u"vx_workspace_bench_%1"_s.arg(QCoreApplication::applicationPid());
     const bool ok = runBackend("PostgreSQL", postgres, dir.filePath(u"pg"_s), shape, repeat, QString());
+    if (args.contains(u"--keep"_s)) {
+        std::printf("PostgreSQL archive kept: %s\n", qPrintable(postgres.database));
+        return ok ? 0 : 1;
+    }
     ConnectionParams maintenance = postgres;
     maintenance.database = u"postgres"_s;
     Tx11AdoConnection admin(maintenance);

@@ -52,15 +52,35 @@ void PlaceClassFieldColumns(Tx11AdoConnection& connection, const std::vector<Cla
     std::vector<QString> cells(cellCount);
     std::vector<bool> held(cellCount); // a value, even an empty one, was placed
 
-    // The values are read as the engine holds them, straight into their cells. The plus sign keeps
-    // the engine from walking the field index over every document of the archive: the listed
-    // documents' values are found by document.
-    const BoundSql values{u"SELECT VellumexInfo.Doc_id, VellumexInfo.Field_id, VellumexInfo.Field_data "
-                          u"FROM VellumexInfo WHERE +VellumexInfo.Field_id IN ("_s +
-                              marks(fieldCount) +
-                              u") AND VellumexInfo.Doc_id IN (SELECT Doc_Store.Doc_id FROM "_s +
-                              DocListSource() + u" WHERE "_s + where.sql + u')',
-                          fieldIds + where.params};
+    // The values are read as the engine holds them, straight into their cells, for the documents
+    // the list holds. SQLite finds them by document through the list's own condition; the plus
+    // sign keeps it from walking the field index over every document of the archive.
+    // PostgreSQL takes the list's ids as one array: its estimate of the condition's documents
+    // (the version join's two columns taken as independent) is a quarter of a folder's, which
+    // sent it into one index scan per document; with the ids it knows the count and hashes them
+    // over one read of the table, or walks the index once for a short list.
+    BoundSql values;
+    if (connection.backendKind() == DbBackendKind::PostgreSQL) {
+        QString ids;
+        ids.reserve(docSlot.size() * 7 + 2);
+        ids += u'{';
+        for (auto it = docSlot.cbegin(); it != docSlot.cend(); ++it) {
+            if (ids.size() > 1)
+                ids += u',';
+            ids += QString::number(it.key());
+        }
+        ids += u'}';
+        values = {u"SELECT Doc_id, Field_id, Field_data FROM VellumexInfo WHERE Field_id IN ("_s +
+                      marks(fieldCount) + u") AND Doc_id = ANY(?::integer[])"_s,
+                  fieldIds};
+        values.params.append(ids);
+    } else {
+        values = {u"SELECT VellumexInfo.Doc_id, VellumexInfo.Field_id, VellumexInfo.Field_data "
+                  u"FROM VellumexInfo WHERE +VellumexInfo.Field_id IN ("_s +
+                      marks(fieldCount) + u") AND VellumexInfo.Doc_id IN (SELECT Doc_Store.Doc_id FROM "_s +
+                      DocListSource() + u" WHERE "_s + where.sql + u')',
+                  fieldIds + where.params};
+    }
     // Documents holding two different values of one field, whose least the database decides.
     QSet<qint64> twiceSeen;
     connection.visitRows(values.sql, values.params, [&](const DbRowView& row) {

@@ -438,6 +438,14 @@ TEST_P(Metadata, ClassFieldColumnsInTheDocumentList)
     exec(u"UPDATE VellumexInfo SET Field_data = 'Yara' WHERE Doc_id = 13 AND Field_id = 3"_s);
     exec(u"DELETE FROM VellumexInfo WHERE Doc_id = 11 AND Folder_ID = ?"_s, {m_invoices});
     EXPECT_EQ(shown(), (QStringList{u"10:Ali:"_s, u"11::KSA"_s, u"13:Yara:"_s}));
+    // A folder without documents lists none, with its columns.
+    ASSERT_TRUE(admin().AddCalssFieldsToDocListView(u"3"_s, u"(Doc_Store.Folder_id = 999999)"_s, names));
+    const DbResult none = admin().OpenProvider(u"DocList1"_s, {[](qint32) {
+                                                   return true;
+                                               }});
+    EXPECT_EQ(admin().ErrorMessage(), QString());
+    EXPECT_TRUE(none.rows.empty());
+    EXPECT_EQ(none.columnIndex(u"Full \"Name\""_s), int(none.columns.size()) - 1);
 
     for (const auto& [fields, where] :
          {std::pair{u"3"_s, u"1=1; DELETE FROM Doc_Store"_s}, std::pair{u""_s, u"1=1"_s},
