@@ -5,6 +5,7 @@
 #include "Tx11AdoConnection.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <bit>
 
@@ -239,6 +240,29 @@ QString TextIndexJoin(DbBackendKind backend)
 QString TextIndexDocId(DbBackendKind backend)
 {
     return backend == DbBackendKind::PostgreSQL ? u"Doc_Store.Doc_id"_s : u"Text_Index.rowid"_s;
+}
+
+BoundSql TextRankFewIds(Tx11AdoConnection& c, const BoundSql& rankCondition)
+{
+    // Up to this many expected matches, reading their ids from the bitmap (exact: no query term
+    // carries a weight, so no tsvector is read) costs less than the LIMIT's walk does at its best.
+    constexpr qint64 kFewMatches = 5000;
+    if (!isPostgres(c))
+        return {};
+    const QString ids = u"SELECT Text_Index.Doc_id FROM Text_Index WHERE "_s + rankCondition.sql;
+    const DbResult plan = c.query(u"EXPLAIN "_s + ids, rankCondition.params);
+    if (plan.rows.empty())
+        return {};
+    static const QRegularExpression rowsOf(u" rows=(\\d+)"_s);
+    const QRegularExpressionMatch m = rowsOf.match(plan.rows.front().value(0).toString());
+    if (!m.hasMatch() || m.captured(1).toLongLong() > kFewMatches)
+        return {};
+    const DbResult found = c.query(ids, rankCondition.params);
+    QStringList list;
+    list.reserve(qsizetype(found.rows.size()));
+    for (const QVariantList& row : found.rows)
+        list.append(QString::number(row.value(0).toLongLong()));
+    return {u"Doc_Store.Doc_id = ANY(CAST(? AS integer[]))"_s, {u'{' + list.join(u',') + u'}'}};
 }
 
 QString DocumentTextBody(Tx11AdoConnection& c, qint32 docId)

@@ -80,8 +80,12 @@ DbResult SearchContents(Tx11AdoConnection& connection, const ContentQuery& query
             if (text.sql.isEmpty())
                 continue;
             const int limit = maxRows - int(rows.rows.size());
-            DbResult ranked = select(TextIndexJoin(backend), {QString::number(rank), {}}, text, given,
-                                     TextIndexDocId(backend) + u" DESC"_s, limit);
+            const BoundSql fewIds = TextRankFewIds(connection, text);
+            DbResult ranked = fewIds.sql.isEmpty()
+                                  ? select(TextIndexJoin(backend), {QString::number(rank), {}}, text, given,
+                                           TextIndexDocId(backend) + u" DESC"_s, limit)
+                                  : select(u"Doc_Store"_s, {QString::number(rank), {}}, fewIds, given,
+                                           u"Doc_Store.Doc_id DESC"_s, limit);
             if (rows.columns.empty())
                 rows.columns = std::move(ranked.columns);
             const int docColumn = rows.columnIndex(u"Doc_id"_s);
