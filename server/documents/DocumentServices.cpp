@@ -181,13 +181,11 @@ QString folderRefusal(Tx11AdoConnection& connection, qint32 folder, qint32 user,
 }
 
 // The rows of a new document and its first version, its folder's count and its log row, inside
-// the caller's transaction; every way of adding a document goes through here. Returns its id.
-qint32 insertNewDocument(Tx11AdoConnection& connection, const TdocAdmin::BatchFile& doc,
+// the caller's transaction, after folderRefusal() gave the folder's class; every way of adding a
+// document goes through here. Returns its id.
+qint32 insertNewDocument(Tx11AdoConnection& connection, const TdocAdmin::BatchFile& doc, qint32 classId,
                          const QString& storedName, qint32 user, const QDateTime& now)
 {
-    qint32 classId = 0;
-    if (const QString refused = folderRefusal(connection, doc.pFolder_id, user, &classId); !refused.isEmpty())
-        throw RefusalError(refused);
     const qint32 id = nextId(connection, u"Doc_Store"_s, u"Doc_id"_s);
     const qint32 type = fileType(connection, doc.pDocName);
     connection.query(u"INSERT INTO Doc_Store (Doc_id, Doc_type, Doc_name, Folder_id, Doc_path, User_id, "
@@ -291,8 +289,11 @@ qint32 TdocAdmin::DocAddNew(const QString& pDocName, const QString& pDocPath, qi
         qint32 id = 0;
         try {
             writeAll(m_connection, [&] {
+                qint32 classId = 0;
+                if (QString why = folderRefusal(m_connection, pFolder_id, pUser_ID, &classId); !why.isEmpty())
+                    throw RefusalError(why);
                 id = insertNewDocument(m_connection, {pDocName, pDocPath, pFolder_id, pDocSize, pDocCRC, {}},
-                                       file.storedName(), pUser_ID, now);
+                                       classId, file.storedName(), pUser_ID, now);
             });
         } catch (const DbError& failed) {
             std::map<QString, qint32> committed;
@@ -512,7 +513,9 @@ TdocAdmin::DocAddNewBatch(const std::vector<BatchFile>& files, qint32 pUser_ID, 
                     const BatchFile& f = files[i];
                     // The folder may have gone or been locked, and another session may have stored
                     // the same content, since the checks.
-                    if (QString why = folderRefusal(m_connection, f.pFolder_id, pUser_ID); !why.isEmpty()) {
+                    qint32 classId = 0;
+                    if (QString why = folderRefusal(m_connection, f.pFolder_id, pUser_ID, &classId);
+                        !why.isEmpty()) {
                         refused[i] = std::move(why);
                         continue;
                     }
@@ -520,7 +523,7 @@ TdocAdmin::DocAddNewBatch(const std::vector<BatchFile>& files, qint32 pUser_ID, 
                         continue;
                     const qint32 id = insertNewDocument(
                         m_connection,
-                        {results[i].storedName, f.pDocPath, f.pFolder_id, f.pDocSize, f.pDocCRC, {}},
+                        {results[i].storedName, f.pDocPath, f.pFolder_id, f.pDocSize, f.pDocCRC, {}}, classId,
                         incoming[i]->storedName(), pUser_ID, now);
                     ids[i] = id;
                 }
