@@ -10,18 +10,19 @@
 // 2. Query: two-word queries (common and rare words, Arabic and English, as written and through
 //    their stems) through SearchDocContents (ClientDataSet::openContents), from the call to the last
 //    row received; the first ("cold"), then the median and the worst of the next --repeat.
-// 3. Interference: DocList on a folder of 500 documents and GetFolderDocProp, each 300 times,
-//    with the text workers idle and then while one worker reads a queue of two-page texts and
-//    scanned pages (OCR); p50 and mean of both, with the process's processor time.
+// 3. Interference: DocList on a folder of 500 documents and GetFolderDocProp, in --rounds (5)
+//    blocks of 100 calls each with the text worker off and then while it reads a queue of two-page
+//    texts and scanned pages (OCR), on the same server; p50 and mean of both.
 //
 //   content_search_bench [--pg "host=127.0.0.1 port=55433 user=postgres"] [--docs N] [--sqlite-off]
-//                        [--archive DIR] [--fresh] [--repeat N] [--skip-interference]
+//                        [--archive DIR] [--fresh] [--repeat N] [--skip-interference] [--skip-queries]
 //                        [--shots DIR] [--arabic]   (saves the search window with Contents as a picture)
 
 #include "ArchiveBuilder.h"
 #include "BiLang.h"
 #include "ClientDataSet.h"
 #include "ClientSession.h"
+#include "ContentIndexer.h"
 #include "ContentTerms.h"
 #include "DocumentStorage.h"
 #include "ProgramPaths.h"
@@ -63,6 +64,8 @@ int kDocuments = 200'000;
 QString gShots; // --shots DIR
 int gRepeat = 15;
 bool gInterference = true;
+bool gQueries = true;
+int gRounds = 5;
 constexpr int kIndexedOneByOne = 2000; // texts stored through StoreDocumentText for the indexing rate
 constexpr int kWordsPerPage = 300;
 constexpr int kPagesPerDoc = 2;
@@ -441,11 +444,11 @@ struct Interactive
     std::vector<double> docProp;
 };
 
-Interactive interactive(ClientSession& session)
+Interactive interactive(ClientSession& session, int calls)
 {
     Interactive r;
     const qint32 user = session.currentUser().User_id;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < calls; ++i) {
         QElapsedTimer t;
         t.start();
         ClientDataSet list(session.connection(), u"DocList"_s);
@@ -547,7 +550,8 @@ int bench(const ConnectionParams& database, const QString& dir, const char* labe
             std::fprintf(stderr, "cannot log in: %s\n", qPrintable(error));
             return 1;
         }
-        queries(session);
+        if (gQueries)
+            queries(session);
         if (!gShots.isEmpty())
             shoot(session, database.backend);
         session.disconnect();
@@ -559,32 +563,34 @@ int bench(const ConnectionParams& database, const QString& dir, const char* labe
 
     if (!queueWork(c, request.storagePath, maker))
         return 1;
-    Interactive idle;
+    // Blocks of calls with the worker off and on in turn, on the same server and session, so that
+    // the other load of a shared machine weighs on both alike; the worker is the server's own
+    // (ContentWorkers), started and stopped around each busy block.
+    Interactive idle, busy;
+    qint64 read = 0;
     {
         ClientSession session;
         login(session);
-        interactive(session); // warm up
-        idle = interactive(session);
+        interactive(session, 100); // warm up
+        auto append = [](Interactive& to, const Interactive& from) {
+            to.docList.insert(to.docList.end(), from.docList.begin(), from.docList.end());
+            to.docProp.insert(to.docProp.end(), from.docProp.begin(), from.docProp.end());
+        };
+        for (int round = 0; round < gRounds; ++round) {
+            append(idle, interactive(session, 100));
+            ContentWorkers workers(database, 1);
+            workers.start();
+            QThread::msleep(1000); // the worker has its first files in hand
+            const qint64 before = c.DCount(u"Text_Queue"_s, Where(u"State = 0"_s));
+            append(busy, interactive(session, 100));
+            read += before - c.DCount(u"Text_Queue"_s, Where(u"State = 0"_s));
+            workers.stop();
+        }
         session.disconnect();
     }
     host->shutdown(std::chrono::milliseconds(0));
-    host = std::make_unique<ServerHost>(database, ServerEnvironment{dir});
-    host->setTextWorkers(1);
-    if (!host->start(u"127.0.0.1"_s, 0, {}, {}, &error))
-        return 1;
-    QThread::msleep(1500); // the worker has its first files in hand
-    Interactive busy;
-    {
-        ClientSession session;
-        login(session);
-        const qint64 before = c.DCount(u"Text_Queue"_s, Where(u"State = 0"_s));
-        busy = interactive(session);
-        const qint64 after = c.DCount(u"Text_Queue"_s, Where(u"State = 0"_s));
-        std::printf("queue while measuring: %lld -> %lld waiting (%lld read)\n", before, after,
-                    before - after);
-        session.disconnect();
-    }
-    host->shutdown(std::chrono::milliseconds(0));
+    std::printf("%d rounds of 100 calls each way; files read by the worker while measured: %lld\n", gRounds,
+                read);
     std::printf("%-18s %12s %12s %12s %12s %8s\n", "interactive call", "idle p50 us", "busy p50 us",
                 "idle mean", "busy mean", "slower");
     auto line = [](const char* name, const std::vector<double>& a, const std::vector<double>& b) {
@@ -625,6 +631,10 @@ int main(int argc, char** argv)
             gRepeat = std::max(1, args[++i].toInt());
         else if (args[i] == u"--skip-interference"_s)
             gInterference = false;
+        else if (args[i] == u"--skip-queries"_s)
+            gQueries = false;
+        else if (args[i] == u"--rounds"_s && i + 1 < args.size())
+            gRounds = std::max(1, args[++i].toInt());
         else if (args[i] == u"--shots"_s && i + 1 < args.size())
             gShots = args[++i];
         else if (args[i] == u"--arabic"_s) {
