@@ -270,3 +270,21 @@ QString DocumentTextBody(Tx11AdoConnection& c, qint32 docId)
     const DbResult r = c.query(u"SELECT Body FROM Text_Body WHERE Doc_id = ?"_s, {docId});
     return r.rows.empty() ? QString() : r.rows.front().value(0).toString();
 }
+
+QHash<qint32, QString> DocumentTextBodies(Tx11AdoConnection& c, const QList<qint32>& docIds)
+{
+    QHash<qint32, QString> bodies;
+    if (docIds.isEmpty())
+        return bodies;
+    QVariantList params;
+    params.reserve(docIds.size());
+    for (const qint32 id : docIds)
+        params.append(id);
+    const QStringList marks(docIds.size(), u"?"_s);
+    const DbResult r = c.query(
+        u"SELECT Doc_id, Body FROM Text_Body WHERE Doc_id IN ("_s + marks.join(u", "_s) + u')', params);
+    bodies.reserve(qsizetype(r.rows.size()));
+    for (const QVariantList& row : r.rows)
+        bodies.insert(row.value(0).toInt(), row.value(1).toString());
+    return bodies;
+}

@@ -2,6 +2,7 @@
 
 #include "DbTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -97,3 +98,6 @@ BoundSql TextRankFewIds(Tx11AdoConnection& connection, const BoundSql& rankCondi
 
 // The body kept for a document (empty when it has none).
 QString DocumentTextBody(Tx11AdoConnection& connection, qint32 docId);
+// The bodies kept for many documents in one statement, by document id; a document without a body
+// is left out.
+QHash<qint32, QString> DocumentTextBodies(Tx11AdoConnection& connection, const QList<qint32>& docIds);

@@ -105,7 +105,18 @@ DbResult SearchContents(Tx11AdoConnection& connection, const ContentQuery& query
     const int docColumn = rows.columnIndex(u"Doc_id"_s);
     rows.columns.push_back({u"Snippet"_s, DbColumnKind::Text});
     SnippetCutter snippets(words);
-    for (QVariantList& row : rows.rows)
-        row.append(snippets.cut(DocumentTextBody(connection, row.value(docColumn).toInt())));
+    // The bodies of a batch of rows in one statement: one round trip per batch rather than per row,
+    // and at most one batch of long bodies held at a time.
+    constexpr qsizetype kBodiesAtOnce = 200;
+    for (qsizetype first = 0; first < qsizetype(rows.rows.size()); first += kBodiesAtOnce) {
+        const qsizetype end = qMin(first + kBodiesAtOnce, qsizetype(rows.rows.size()));
+        QList<qint32> ids;
+        ids.reserve(end - first);
+        for (qsizetype i = first; i < end; ++i)
+            ids.append(rows.rows[size_t(i)].value(docColumn).toInt());
+        const QHash<qint32, QString> bodies = DocumentTextBodies(connection, ids);
+        for (qsizetype i = first; i < end; ++i)
+            rows.rows[size_t(i)].append(snippets.cut(bodies.value(ids[i - first])));
+    }
     return rows;
 }

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -131,17 +132,84 @@ QString CutSnippet(const QString& body, const QList<TextQueryWord>& words)
     return SnippetCutter(words).cut(body);
 }
 
+namespace {
+
+// FNV-1a over the UTF-16 units, mixed so that the high bits (the slot) depend on every unit.
+quint64 pieceHash(QStringView piece)
+{
+    quint64 h = 0xcbf29ce484222325ULL;
+    for (const QChar c : piece) {
+        h ^= c.unicode();
+        h *= 0x100000001b3ULL;
+    }
+    h ^= h >> 29;
+    return h * 0x9e3779b97f4a7c15ULL;
+}
+
+// QChar::isSpace without its table lookup for the letters of the scripts a body mostly holds.
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= 0x09 && u <= 0x0d);
+    if (u == 0x85 || u == 0xa0)
+        return true;
+    return u >= 0x1680 && c.isSpace();
+}
+
+} // namespace
+
 bool SnippetCutter::matches(QStringView piece)
 {
-    // Bounded, so that one search over long bodies of rare words keeps its memory small.
+    // Bounded, so that one search over long bodies of rare words keeps its memory small; a piece
+    // longer than any word is judged each time rather than remembered.
     constexpr qsizetype kMaxRemembered = 200'000;
-    const QString key = piece.toString();
-    if (const auto known = m_pieces.constFind(key); known != m_pieces.cend())
-        return *known;
-    const bool found = holdsQueryWord(piece, m_words);
-    if (m_pieces.size() < kMaxRemembered)
-        m_pieces.insert(key, found);
-    return found;
+    constexpr qsizetype kMaxRememberedLength = 64;
+    if (piece.size() > kMaxRememberedLength)
+        return holdsQueryWord(piece, m_words);
+    const quint64 hash = pieceHash(piece);
+    if (!m_slots.empty()) {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = size_t(hash >> 32) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.length == 0)
+                break;
+            if (slot.hash == hash && slot.length == piece.size() &&
+                std::equal(piece.begin(), piece.end(), m_text.begin() + slot.offset,
+                           [](QChar a, char16_t b) { return a.unicode() == b; }))
+                return slot.holds;
+        }
+    }
+    const bool holds = holdsQueryWord(piece, m_words);
+    if (m_used < kMaxRemembered)
+        remember(piece, hash, holds);
+    return holds;
+}
+
+void SnippetCutter::remember(QStringView piece, quint64 hash, bool holds)
+{
+    // At most half full, so that a piece not met before ends its probe soon.
+    if (2 * (m_used + 1) > qsizetype(m_slots.size())) {
+        std::vector<Slot> old =
+            std::exchange(m_slots, std::vector<Slot>(qMax<size_t>(1024, 2 * m_slots.size())));
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.length == 0)
+                continue;
+            size_t i = size_t(s.hash >> 32) & mask;
+            while (m_slots[i].length != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = s;
+        }
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t i = size_t(hash >> 32) & mask;
+    while (m_slots[i].length != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = {hash, quint32(m_text.size()), quint16(piece.size()), holds};
+    for (const QChar c : piece)
+        m_text.push_back(c.unicode());
+    ++m_used;
 }
 
 QString SnippetCutter::cut(const QString& body)
@@ -151,10 +219,10 @@ QString SnippetCutter::cut(const QString& body)
     qsizetype at = -1;
     int pieces = 0;
     for (qsizetype i = 0; i < body.size() && pieces < kMaxPieces;) {
-        while (i < body.size() && body.at(i).isSpace())
+        while (i < body.size() && isBlank(body.at(i)))
             ++i;
         const qsizetype start = i;
-        while (i < body.size() && !body.at(i).isSpace())
+        while (i < body.size() && !isBlank(body.at(i)))
             ++i;
         if (i > start) {
             ++pieces;

@@ -2,11 +2,12 @@
 
 #include "TextIndexStore.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <vector>
 
 // How a text becomes index terms and a query becomes words to match, on top of the one normaliser
 // (NormaliseWords, StemWord). Indexing and querying go through the same two steps, so a word
@@ -29,6 +30,7 @@ QString CutSnippet(const QString& body, const QList<TextQueryWord>& words);
 
 // CutSnippet for the many rows of one search: remembers what each piece of text it has met gave,
 // so a piece repeated in many bodies (most words of a language are) is normalised and stemmed once.
+// A piece met again costs one hash of its characters and one comparison, with no allocation.
 class SnippetCutter final
 {
 public:
@@ -37,7 +39,18 @@ public:
 
 private:
     bool matches(QStringView piece);
+    void remember(QStringView piece, quint64 hash, bool holds);
 
+    // Open addressing over the pieces met so far; a slot's text is in m_text.
+    struct Slot
+    {
+        quint64 hash = 0;
+        quint32 offset = 0;
+        quint16 length = 0; // 0: empty slot
+        bool holds = false;
+    };
     QList<TextQueryWord> m_words;
-    QHash<QString, bool> m_pieces;
+    std::vector<Slot> m_slots;
+    std::vector<char16_t> m_text;
+    qsizetype m_used = 0;
 };

@@ -87,3 +87,35 @@ TEST_P(Snippets, CutAroundTheFirstMatch)
     EXPECT_LE(snippet.size(), kSnippetLength + 4);
     EXPECT_FALSE(snippet.contains(u'\n'));
 }
+
+TEST(SnippetCutter, OneCutterOverManyBodiesMatchesAsEachBodyAlone)
+{
+    // Thousands of distinct pieces, each met again in later bodies, so that what the cutter
+    // remembers grows several times; each body's snippet must be the one a fresh cutter gives.
+    const QList<TextQueryWord> words = QueryWords(u"contract معلم"_s);
+    SnippetCutter shared(words);
+    for (int doc = 0; doc < 400; ++doc) {
+        QString body;
+        for (int w = 0; w < 60; ++w)
+            body += u"w%1x%2 "_s.arg(doc * 7 + w).arg(w % 3);
+        switch (doc % 4) {
+        case 0:
+            body += u"the contracts were signed"_s;
+            break;
+        case 1:
+            body += u"وصل المعلمون صباحا"_s;
+            break;
+        case 2: // a piece too long to be remembered, holding a word
+            body += u"x"_s.repeated(80) + u"-contract-"_s + u"y"_s.repeated(10) + u" end"_s;
+            break;
+        default: // no match: the start of the body
+            break;
+        }
+        const QString snippet = shared.cut(body);
+        EXPECT_EQ(snippet, CutSnippet(body, words)) << doc;
+        if (doc % 4 != 3)
+            EXPECT_TRUE(snippet.startsWith(u"… "_s)) << doc << ' ' << snippet.toStdString();
+        else
+            EXPECT_FALSE(snippet.startsWith(u"… "_s)) << doc;
+    }
+}
