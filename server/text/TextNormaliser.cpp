@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -158,10 +159,75 @@ struct ThreadStemmers
     StemmerPtr english{sb_stemmer_new("english", "UTF_8")};
 };
 
+// Most text is ASCII and the basic Arabic letters, harakat and digits. For these characters the
+// rules come down to one step per character: none decomposes other than an Arabic letter into its
+// base letter and a hamza or madda mark that the folding removes, none has a compatibility form.
+// simpleChar gives what such a character becomes: a letter or digit of the word, kWordEnd, or
+// kDropped; kNotSimple for every other character, whose text goes through the full rules.
+constexpr char16_t kWordEnd = 0;
+constexpr char16_t kDropped = 0xFFFF;
+constexpr char16_t kNotSimple = 0xFFFE;
+
+char16_t simpleChar(char16_t c)
+{
+    if (c < 0x80) {
+        if (c >= u'A' && c <= u'Z')
+            return char16_t(c + (u'a' - u'A'));
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            return c;
+        return kWordEnd;
+    }
+    if (c >= 0x0621 && c <= 0x064A) {
+        switch (c) {
+        case 0x0622: // alef with madda
+        case 0x0623: // alef with hamza above
+        case 0x0625: // alef with hamza below
+            return kAlef;
+        case 0x0624: // waw with hamza
+            return kWaw;
+        case 0x0626: // yeh with hamza
+            return 0x064A;
+        case 0x0640: // tatweel
+            return kDropped;
+        default:
+            return char16_t(arabicLetter(c));
+        }
+    }
+    if ((c >= 0x064B && c <= 0x065F) || c == 0x0670) // harakat, hamza and madda marks, superscript alef
+        return kDropped;
+    if (c >= 0x0660 && c <= 0x0669) // Arabic-Indic digits
+        return char16_t(u'0' + (c - 0x0660));
+    if (c == 0x060C || c == 0x061B || c == 0x061F || (c >= 0x066A && c <= 0x066D)) // Arabic punctuation
+        return kWordEnd;
+    return kNotSimple;
+}
+
+QStringList simpleWords(QStringView text)
+{
+    QStringList words;
+    QString word;
+    for (const QChar ch : text) {
+        const char16_t c = simpleChar(ch.unicode());
+        if (c == kDropped)
+            continue;
+        if (c != kWordEnd) {
+            word.append(QChar(c));
+        } else if (!word.isEmpty()) {
+            appendWord(words, std::move(word));
+            word = QString();
+        }
+    }
+    if (!word.isEmpty())
+        appendWord(words, std::move(word));
+    return words;
+}
+
 } // namespace
 
 QStringList NormaliseWords(QStringView text)
 {
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return simpleChar(c.unicode()) != kNotSimple; }))
+        return simpleWords(text);
     const QString folded = FoldText(text.toString()).normalized(QString::NormalizationForm_KD);
     QStringList words;
     QString word;

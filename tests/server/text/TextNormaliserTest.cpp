@@ -154,3 +154,22 @@ TEST(StemWordThreads, ThreadsStemAtOnce)
 }
 
 } // namespace
+
+TEST(NormaliseWords, EveryCharacterGivesTheSameWordsBesideAnyOther)
+{
+    using namespace Qt::Literals::StringLiterals;
+    // Text of the most common characters takes a shorter way through the rules than the rest. A
+    // word of a character outside them ("ﬁ") sends the whole text the long way: with or without
+    // it, each character of the plane, between Latin and between Arabic letters, alone and before
+    // a conjunction on an article, must give the same words.
+    const QString longWay = u" \uFB01"_s;
+    for (char32_t u = 1; u <= 0xFFFF; ++u) {
+        if (QChar::isSurrogate(u))
+            continue;
+        const QString c = QString(QChar(char16_t(u)));
+        const QString text = u"a"_s + c + u"b كت"_s + c + u"ب "_s + c + u" والكتاب "_s + c + u"فالمدرسة"_s;
+        QStringList expected = NormaliseWords(text + longWay);
+        ASSERT_EQ(expected.takeLast(), u"fi"_s);
+        ASSERT_EQ(NormaliseWords(text), expected) << "U+" << std::hex << quint32(u);
+    }
+}
