@@ -159,8 +159,105 @@ bool isBlank(QChar c)
 
 } // namespace
 
+namespace {
+
+// Letters as bits of a set: every Latin letter, digit and basic Arabic letter a bit of its own
+// where it can, the rest sharing bits (which only lets more pieces through to the full test).
+constexpr quint64 kKnownBit = quint64(1) << 63;
+quint64 letterBit(char16_t c)
+{
+    if (c >= u'a' && c <= u'z')
+        return quint64(1) << (c - u'a');
+    if (c >= u'0' && c <= u'9')
+        return quint64(1) << (26 + c - u'0');
+    if (c >= 0x0621 && c <= 0x064A)
+        return quint64(1) << (36 + (c - 0x0621) % 27);
+    return quint64(1) << (c % 63);
+}
+
+// Letters a stemmer may write into a stem without the word holding them: English turns a final y
+// into i and adds e ("happy", "hoping"); Arabic writes alef for a verb's prefix and rewrites hamza
+// and feminine endings. The stems' other letters always come from the word.
+bool stemMayAdd(char16_t c)
+{
+    switch (c) {
+    case u'e':
+    case u'i':
+    case u'y':
+    case 0x0621: // hamza and the letters that carry it
+    case 0x0622:
+    case 0x0623:
+    case 0x0624:
+    case 0x0625:
+    case 0x0626:
+    case 0x0627: // alef
+    case 0x0629: // ta marbuta
+    case 0x062A: // teh
+    case 0x0646: // noon
+    case 0x0647: // heh
+    case 0x0648: // waw
+    case 0x0649: // alef maqsura
+    case 0x064A: // yeh
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+SnippetCutter::SnippetCutter(QList<TextQueryWord> words) : m_words(std::move(words))
+{
+    for (const TextQueryWord& w : m_words) {
+        quint64 word = 0;
+        for (const QChar c : w.word)
+            word |= letterBit(c.unicode());
+        m_needed.push_back(word);
+        if (w.stem.isEmpty())
+            continue;
+        quint64 stem = 0;
+        for (const QChar c : w.stem) {
+            if (!stemMayAdd(c.unicode()))
+                stem |= letterBit(c.unicode());
+        }
+        m_needed.push_back(stem);
+    }
+}
+
+quint64 SnippetCutter::charBits(char16_t c)
+{
+    // The normaliser maps each character on its own (decomposing, dropping, folding), so the
+    // letters of a piece's words are among the letters its characters give one by one. Beyond the
+    // scripts most text is written in, a character lets its piece through.
+    constexpr char16_t kMapped = 0x0700;
+    if (c >= kMapped)
+        return ~quint64(0);
+    if (m_charBits.empty())
+        m_charBits.assign(kMapped, 0);
+    quint64& bits = m_charBits[c];
+    if (bits == 0) {
+        bits = kKnownBit;
+        for (const QString& word : NormaliseWords(QString(QChar(c)))) {
+            for (const QChar n : word)
+                bits |= letterBit(n.unicode());
+        }
+    }
+    return bits;
+}
+
+bool SnippetCutter::mayMatch(QStringView piece)
+{
+    quint64 bits = 0;
+    for (const QChar c : piece)
+        bits |= charBits(c.unicode());
+    return std::any_of(m_needed.begin(), m_needed.end(),
+                       [bits](quint64 needed) { return (bits & needed) == needed; });
+}
+
 bool SnippetCutter::matches(QStringView piece)
 {
+    if (!mayMatch(piece))
+        return false;
     // Bounded, so that one search over long bodies of rare words keeps its memory small; a piece
     // longer than any word is judged each time rather than remembered.
     constexpr qsizetype kMaxRemembered = 200'000;

@@ -34,11 +34,13 @@ QString CutSnippet(const QString& body, const QList<TextQueryWord>& words);
 class SnippetCutter final
 {
 public:
-    explicit SnippetCutter(QList<TextQueryWord> words) : m_words(std::move(words)) {}
+    explicit SnippetCutter(QList<TextQueryWord> words);
     QString cut(const QString& body);
 
 private:
     bool matches(QStringView piece);
+    bool mayMatch(QStringView piece);
+    quint64 charBits(char16_t c);
     void remember(QStringView piece, quint64 hash, bool holds);
 
     // Open addressing over the pieces met so far; a slot's text is in m_text.
@@ -50,6 +52,10 @@ private:
         bool holds = false;
     };
     QList<TextQueryWord> m_words;
+    // A piece can hold a query word only when its characters, normalised, give every letter of
+    // one of these sets (see mayMatch).
+    std::vector<quint64> m_needed;
+    std::vector<quint64> m_charBits; // by code unit, filled as met
     std::vector<Slot> m_slots;
     std::vector<char16_t> m_text;
     qsizetype m_used = 0;

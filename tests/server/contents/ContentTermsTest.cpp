@@ -1,5 +1,6 @@
 // How texts become index terms and queries become words, and where snippets are cut.
 #include "ContentTerms.h"
+#include "TextNormaliser.h"
 
 #include <gtest/gtest.h>
 
@@ -117,5 +118,54 @@ TEST(SnippetCutter, OneCutterOverManyBodiesMatchesAsEachBodyAlone)
             EXPECT_TRUE(snippet.startsWith(u"… "_s)) << doc << ' ' << snippet.toStdString();
         else
             EXPECT_FALSE(snippet.startsWith(u"… "_s)) << doc;
+    }
+}
+
+TEST(SnippetCutter, FindsEveryWordThroughItsStem)
+{
+    // The cutter passes over pieces whose letters cannot give a query word or its stem. Words built
+    // from the affixes both stemmers strip or rewrite, each asked for through its stem alone, must
+    // all be found.
+    const QStringList arabicPrefixes{u""_s,   u"و"_s,   u"ف"_s,   u"ب"_s,   u"ك"_s,   u"ل"_s,
+                                     u"ال"_s, u"وال"_s, u"بال"_s, u"كال"_s, u"فال"_s, u"لل"_s,
+                                     u"سي"_s, u"ست"_s,  u"سن"_s,  u"سا"_s,  u"ي"_s,   u"ت"_s,
+                                     u"ن"_s,  u"يست"_s, u"نست"_s, u"تست"_s, u"است"_s, u"اا"_s};
+    const QStringList arabicSuffixes{
+        u""_s,  u"ه"_s,  u"ها"_s, u"هم"_s, u"هن"_s,  u"هما"_s, u"كم"_s, u"كما"_s, u"كن"_s, u"نا"_s,
+        u"ي"_s, u"ك"_s,  u"ات"_s, u"ان"_s, u"ون"_s,  u"ين"_s,  u"يه"_s, u"ت"_s,   u"ة"_s,  u"ا"_s,
+        u"و"_s, u"وا"_s, u"تم"_s, u"تن"_s, u"تما"_s, u"ني"_s,  u"ى"_s,  u"اء"_s,  u"ئ"_s,  u"ؤ"_s};
+    const QStringList arabicCores{u"كتب"_s, u"درس"_s, u"علم"_s, u"سال"_s,
+                                  u"قرا"_s, u"مشي"_s, u"ءمن"_s, u"خدم"_s};
+    const QStringList englishCores{u"happ"_s, u"gener"_s, u"nation"_s, u"hop"_s,
+                                   u"run"_s,  u"luxur"_s, u"sens"_s};
+    const QStringList englishSuffixes{
+        u""_s,      u"s"_s,       u"es"_s,      u"ies"_s,     u"ied"_s,     u"ing"_s,    u"ingly"_s,
+        u"ed"_s,    u"edly"_s,    u"ly"_s,      u"y"_s,       u"ational"_s, u"tional"_s, u"ization"_s,
+        u"ation"_s, u"ator"_s,    u"alism"_s,   u"aliti"_s,   u"iviti"_s,   u"biliti"_s, u"bli"_s,
+        u"abli"_s,  u"fulness"_s, u"ousness"_s, u"iveness"_s, u"enci"_s,    u"anci"_s,   u"izer"_s,
+        u"logi"_s,  u"li"_s,      u"ment"_s,    u"able"_s,    u"iated"_s,   u"at"_s,     u"bl"_s,
+        u"iz"_s,    u"eedly"_s,   u"icate"_s,   u"ative"_s,   u"alize"_s};
+    QStringList words{u"skis"_s,   u"skies"_s, u"dying"_s, u"lying"_s, u"tying"_s,  u"idly"_s,
+                      u"gently"_s, u"ugly"_s,  u"early"_s, u"only"_s,  u"singly"_s, u"news"_s};
+    for (const QString& core : arabicCores) {
+        for (const QString& prefix : arabicPrefixes) {
+            for (const QString& suffix : arabicSuffixes)
+                words.append(prefix + core + suffix);
+        }
+    }
+    for (const QString& core : englishCores) {
+        for (const QString& suffix : englishSuffixes)
+            words.append(core + suffix);
+    }
+    const QString filler = u"lorem ipsum dolor sit amet "_s.repeated(4);
+    for (const QString& written : words) {
+        for (const QString& word : NormaliseWords(written)) {
+            const QString stem = StemWord(word);
+            ASSERT_FALSE(stem.isEmpty()) << word.toStdString();
+            // Asked for through the stem only: a word that is not in the text.
+            const QString snippet = CutSnippet(filler + written, {{u"zzzz"_s, stem}});
+            EXPECT_TRUE(snippet.startsWith(u"… "_s))
+                << written.toStdString() << " stem " << stem.toStdString() << ": " << snippet.toStdString();
+        }
     }
 }
