@@ -55,8 +55,10 @@ public:
         close();
         const QByteArray path = params.database.toUtf8();
         sqlite3* db = nullptr;
-        const int rc =
-            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // A connection serves one thread at a time (its kept statements are not shared either),
+        // so SQLite's lock around every call on it, a lock and an unlock per value read, is left out.
+        const int rc = sqlite3_open_v2(
+            path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : u"out of memory"_s;
             sqlite3_close(db);

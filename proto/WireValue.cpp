@@ -73,6 +73,15 @@ void RowBatchWriter::append(const QVariantList& row)
             kinds.push_back(char(vellumex::ROW_FLOAT));
             m_batch.add_floats(value.toDouble());
             break;
+        case QMetaType::QByteArray: {
+            // Bytes are text already in UTF-8 (as a database engine holds it): they go out as
+            // they are, which is what the client's decoding of their string would give.
+            kinds.push_back(char(vellumex::ROW_TEXT));
+            const QByteArray bytes = value.toByteArray();
+            m_batch.mutable_text()->append(bytes.constData(), size_t(bytes.size()));
+            m_batch.add_text_sizes(quint32(bytes.size()));
+            break;
+        }
         default: {
             kinds.push_back(char(vellumex::ROW_TEXT));
             // Text is encoded straight into the batch's buffer: no string per value.

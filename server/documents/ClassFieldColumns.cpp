@@ -28,13 +28,22 @@ void PlaceClassFieldColumns(Tx11AdoConnection& connection, const std::vector<Cla
     if (docColumn < 0)
         throw DbError(u"The document list has no column Doc_id."_s);
     const qsizetype fieldCount = qsizetype(columns.size());
-    QHash<qint64, qsizetype> fieldSlot;
     QVariantList fieldIds;
-    for (qsizetype f = 0; f < fieldCount; ++f) {
-        fieldSlot.insert(columns[size_t(f)].field, f);
-        fieldIds.append(columns[size_t(f)].field);
-        rows.columns.push_back({columns[size_t(f)].name, DbColumnKind::Text});
+    for (const ClassFieldColumn& c : columns) {
+        fieldIds.append(c.field);
+        rows.columns.push_back({c.name, DbColumnKind::Text});
     }
+    // The slot of a field among the columns. The engine hands a document's values in field order,
+    // so the slot after the last one found is tried first.
+    qsizetype lastField = -1;
+    const auto slotOfField = [&](qint64 field) -> qsizetype {
+        for (qsizetype n = 0; n < fieldCount; ++n) {
+            const qsizetype f = (lastField + 1 + n) % fieldCount;
+            if (columns[size_t(f)].field == field)
+                return lastField = f;
+        }
+        return -1;
+    };
 
     // Each listed document gets a row of cells, one per field; a list may show a document twice.
     QHash<qint64, qsizetype> docSlot;
@@ -49,7 +58,9 @@ void PlaceClassFieldColumns(Tx11AdoConnection& connection, const std::vector<Cla
         slotOfRow.push_back(it.value());
     }
     const size_t cellCount = size_t(docSlot.size() * fieldCount);
-    std::vector<QString> cells(cellCount);
+    // The cells keep the values as the engine holds them, in UTF-8, and go out to the client so:
+    // a value is never turned into a string on the server only to be turned back for the wire.
+    std::vector<QByteArray> cells(cellCount);
     std::vector<bool> held(cellCount); // a value, even an empty one, was placed
 
     // The values are read as the engine holds them, straight into their cells, for the documents
@@ -83,21 +94,29 @@ void PlaceClassFieldColumns(Tx11AdoConnection& connection, const std::vector<Cla
     }
     // Documents holding two different values of one field, whose least the database decides.
     QSet<qint64> twiceSeen;
+    // A document's values come together, so its slot is looked up once for them.
+    qint64 lastDoc = 0;
+    qsizetype lastDocSlot = -1;
     connection.visitRows(values.sql, values.params, [&](const DbRowView& row) {
         if (row.isNull(2))
             return;
         const qint64 docId = row.integer(0);
-        const auto doc = docSlot.constFind(docId);
-        const auto field = fieldSlot.constFind(row.integer(1));
-        if (doc == docSlot.cend() || field == fieldSlot.cend())
+        if (lastDocSlot < 0 || docId != lastDoc) {
+            const auto doc = docSlot.constFind(docId);
+            lastDoc = docId;
+            lastDocSlot = doc == docSlot.cend() ? -1 : doc.value();
+            if (lastDocSlot < 0)
+                return;
+        }
+        const qsizetype field = slotOfField(row.integer(1));
+        if (field < 0)
             return;
-        const size_t at = size_t(doc.value() * fieldCount + field.value());
+        const size_t at = size_t(lastDocSlot * fieldCount + field);
         const QByteArrayView text = row.utf8(2);
         if (!held[at]) {
             held[at] = true;
-            cells[at] = QString::fromUtf8(text);
-        } else if (!QAnyStringView::equal(QStringView(cells[at]),
-                                          QUtf8StringView(text.data(), text.size()))) {
+            cells[at] = text.toByteArray();
+        } else if (cells[at] != text) {
             twiceSeen.insert(docId);
         }
     });
@@ -116,8 +135,8 @@ void PlaceClassFieldColumns(Tx11AdoConnection& connection, const std::vector<Cla
             params);
         for (const QVariantList& row : least.rows) {
             const qsizetype doc = docSlot.value(row.value(0).toLongLong());
-            const qsizetype field = fieldSlot.value(row.value(1).toLongLong());
-            cells[size_t(doc * fieldCount + field)] = row.value(2).toString();
+            const qsizetype field = slotOfField(row.value(1).toLongLong());
+            cells[size_t(doc * fieldCount + field)] = row.value(2).toString().toUtf8();
         }
     }
 

@@ -40,6 +40,9 @@ TEST(RowBatch, EveryKindOfValueReadsBackAsItWasSent)
         {u"text with \"quotes\", ; and a\nline"_s, -1, std::numeric_limits<qint64>::max(),
          std::numeric_limits<double>::lowest(), QVariant(QMetaType::fromType<QString>())},
         {QString(1, QChar(0)), 42u, qint16(-7), 1e-300, QByteArray("bytes")},
+        // Bytes go out as they are: text in UTF-8 and broken sequences read back as their string.
+        {u"وثيقة"_s.toUtf8(), QByteArray("\xd9\x88 \xff\xfe tail"), QByteArray(""), QByteArray(),
+         QByteArray("\xe2\x82")},
     };
     const std::vector<QVariantList> back = roundTrip(rows, 5);
     ASSERT_EQ(back.size(), rows.size());
