@@ -70,6 +70,7 @@ struct Timing
 {
     double wall = -1;
     double cpu = 0;
+    double serverCpu = 0; // the part of cpu the server process spent
 };
 
 // Runs one step `repeat` times and keeps the fastest. The processor time counted is this process's,
@@ -78,15 +79,17 @@ Timing timeBest(int repeat, const std::function<bool(int run)>& step, qint64 ser
 {
     Timing best;
     for (int i = 0; i < repeat; ++i) {
-        const double cpuBefore = cpuOf(RUSAGE_SELF) + cpuOf(RUSAGE_CHILDREN) + cpuOfProcess(serverPid);
+        const double serverBefore = cpuOfProcess(serverPid);
+        const double cpuBefore = cpuOf(RUSAGE_SELF) + cpuOf(RUSAGE_CHILDREN) + serverBefore;
         QElapsedTimer timer;
         timer.start();
         if (!step(i))
             return {};
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        const double cpu = cpuOf(RUSAGE_SELF) + cpuOf(RUSAGE_CHILDREN) + cpuOfProcess(serverPid) - cpuBefore;
+        const double server = cpuOfProcess(serverPid);
+        const double cpu = cpuOf(RUSAGE_SELF) + cpuOf(RUSAGE_CHILDREN) + server - cpuBefore;
         if (best.wall < 0 || seconds < best.wall)
-            best = {seconds, cpu};
+            best = {seconds, cpu, server - serverBefore};
     }
     return best;
 }
@@ -291,11 +294,11 @@ bool endToEndRuns(const Options& options, const QTemporaryDir& dir)
     const double mb = double(size) / 1e6;
     std::printf("%lld MiB, client and server process together, runs per step: %d (fastest kept)\n\n",
                 static_cast<long long>(options.e2eMib), options.repeat);
-    std::printf("%-36s %8s %8s %8s\n", "", "wall s", "MB/s", "cpu s");
-    std::printf("%-36s %8.2f %8.1f %8.2f\n", "add (CRC-32, compress, send, store)", add.wall, mb / add.wall,
-                add.cpu);
-    std::printf("%-36s %8.2f %8.1f %8.2f\n", "copy-out (send, expand, write)", copyOut.wall,
-                mb / copyOut.wall, copyOut.cpu);
+    std::printf("%-36s %8s %8s %8s %9s\n", "", "wall s", "MB/s", "cpu s", "server s");
+    std::printf("%-36s %8.2f %8.1f %8.2f %9.2f\n", "add (CRC-32, compress, send, store)", add.wall,
+                mb / add.wall, add.cpu, add.serverCpu);
+    std::printf("%-36s %8.2f %8.1f %8.2f %9.2f\n", "copy-out (send, expand, write)", copyOut.wall,
+                mb / copyOut.wall, copyOut.cpu, copyOut.serverCpu);
     std::printf("%-36s %8.2f %8.1f %8.2f\n", "gzip -6", gzPack.wall, mb / gzPack.wall, gzPack.cpu);
     std::printf("%-36s %8.2f %8.1f %8.2f\n", "gzip -d", gzUnpack.wall, mb / gzUnpack.wall, gzUnpack.cpu);
     const double addRatio = add.wall / gzPack.wall;
