@@ -341,7 +341,7 @@ void benchOcrPerLine(const std::vector<QString>& files, const std::vector<QStrin
 void benchOcrVariants(const std::vector<QString>& files, const std::vector<QStringList>& truth)
 {
     const OcrVariant variants[] = {
-        {"as built: ara+eng, automatic layout, grey 300 dpi", "ara+eng", tesseract::PSM_AUTO, 100, false,
+        {"the page with both models at once (before): ara+eng", "ara+eng", tesseract::PSM_AUTO, 100, false,
          false},
         {"one block of text (no layout analysis)", "ara+eng", tesseract::PSM_SINGLE_BLOCK, 100, false, false},
         {"thresholded to black and white", "ara+eng", tesseract::PSM_AUTO, 100, true, false},

@@ -14,6 +14,12 @@ class TessBaseAPI;
 // Reads the text of page images with Tesseract's Arabic and English models. One reader belongs to
 // one thread (Tesseract's engine is not shared between threads); `OcrReader::forThisThread()` gives
 // the calling thread's own, loading the models on first use.
+//
+// A page is laid out once (at about 150 dpi when it is finer), each text line's script is told from
+// its black-and-white pixels (GuessLineScript), and the line is read with that script's model alone;
+// a line that model is not sure of is read with the other one too and the surer reading is kept.
+// Reading every line with both models, as Tesseract does with two languages, costs about twice as
+// much on a page that mixes them.
 class OcrReader final
 {
 public:
@@ -43,11 +49,16 @@ public:
 
 private:
     OcrReader();
-    Result recognise(int dpi);
+    Result recognise(Pix* grey, int dpi);
 
-    std::unique_ptr<tesseract::TessBaseAPI> m_api;
+    std::unique_ptr<tesseract::TessBaseAPI> m_arabic;
+    std::unique_ptr<tesseract::TessBaseAPI> m_latin;
     QString m_initError;
 };
+
+// A line read with its own script's model at a mean confidence under this is read with the other
+// model too.
+inline constexpr int kOcrSureLine = 75;
 
 // How long Tesseract may spend on one page before the page counts as unreadable.
 inline constexpr int kOcrPageDeadlineMs = 120'000;
