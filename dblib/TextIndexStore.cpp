@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <bit>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -242,26 +244,36 @@ QString TextIndexDocId(DbBackendKind backend)
     return backend == DbBackendKind::PostgreSQL ? u"Doc_Store.Doc_id"_s : u"Text_Index.rowid"_s;
 }
 
-BoundSql TextRankFewIds(Tx11AdoConnection& c, const BoundSql& rankCondition)
+std::optional<QList<qint32>> TextRankFewIds(Tx11AdoConnection& c, const BoundSql& rankCondition)
 {
     // Up to this many expected matches, reading their ids from the bitmap (exact: no query term
     // carries a weight, so no tsvector is read) costs less than the LIMIT's walk does at its best.
     constexpr qint64 kFewMatches = 5000;
     if (!isPostgres(c))
-        return {};
+        return std::nullopt;
     const QString ids = u"SELECT Text_Index.Doc_id FROM Text_Index WHERE "_s + rankCondition.sql;
     const DbResult plan = c.query(u"EXPLAIN "_s + ids, rankCondition.params);
     if (plan.rows.empty())
-        return {};
+        return std::nullopt;
     static const QRegularExpression rowsOf(u" rows=(\\d+)"_s);
     const QRegularExpressionMatch m = rowsOf.match(plan.rows.front().value(0).toString());
     if (!m.hasMatch() || m.captured(1).toLongLong() > kFewMatches)
-        return {};
+        return std::nullopt;
     const DbResult found = c.query(ids, rankCondition.params);
-    QStringList list;
+    QList<qint32> list;
     list.reserve(qsizetype(found.rows.size()));
     for (const QVariantList& row : found.rows)
-        list.append(QString::number(row.value(0).toLongLong()));
+        list.append(row.value(0).toInt());
+    std::sort(list.begin(), list.end(), std::greater<>());
+    return list;
+}
+
+BoundSql DocIdsAmong(const QList<qint32>& docIds)
+{
+    QStringList list;
+    list.reserve(docIds.size());
+    for (const qint32 id : docIds)
+        list.append(QString::number(id));
     return {u"Doc_Store.Doc_id = ANY(CAST(? AS integer[]))"_s, {u'{' + list.join(u',') + u'}'}};
 }
 

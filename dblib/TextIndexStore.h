@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class Tx11AdoConnection;
 
 // The contents search's part of the archive database: the queue of versions whose text is to be
@@ -89,12 +91,14 @@ BoundSql TextRankCondition(DbBackendKind backend, const QList<TextQueryWord>& wo
 QString TextIndexJoin(DbBackendKind backend);
 // The document id as the word index holds it, for ORDER BY.
 QString TextIndexDocId(DbBackendKind backend);
-// On PostgreSQL, a rank the planner expects few matches of, as "Doc_Store.Doc_id = ANY(…)" over its
-// ids read through the GIN index alone; an empty BoundSql where the rank is better left to the
-// planner with TextIndexJoin (many matches expected, or SQLite). The whole statement would be
-// planned from the same estimate, and an overestimate (a rare word beside a common one) makes it
-// walk the primary key backwards testing every row's stored tsvector.
-BoundSql TextRankFewIds(Tx11AdoConnection& connection, const BoundSql& rankCondition);
+// On PostgreSQL, the ids of a rank the planner expects few matches of, newest first, read through
+// the GIN index alone; nothing where the rank is better left to the planner with TextIndexJoin
+// (many matches expected, or SQLite). The whole statement would be planned from the same estimate,
+// and an overestimate (a rare word beside a common one) makes it walk the primary key backwards
+// testing every row's stored tsvector.
+std::optional<QList<qint32>> TextRankFewIds(Tx11AdoConnection& connection, const BoundSql& rankCondition);
+// "Doc_Store.Doc_id = ANY(…)" over the given ids.
+BoundSql DocIdsAmong(const QList<qint32>& docIds);
 
 // The body kept for a document (empty when it has none).
 QString DocumentTextBody(Tx11AdoConnection& connection, qint32 docId);

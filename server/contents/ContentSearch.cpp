@@ -79,19 +79,33 @@ DbResult SearchContents(Tx11AdoConnection& connection, const ContentQuery& query
             const BoundSql text = TextRankCondition(backend, words, rank);
             if (text.sql.isEmpty())
                 continue;
-            const int limit = maxRows - int(rows.rows.size());
-            const BoundSql fewIds = TextRankFewIds(connection, text);
-            DbResult ranked = fewIds.sql.isEmpty()
-                                  ? select(TextIndexJoin(backend), {QString::number(rank), {}}, text, given,
-                                           TextIndexDocId(backend) + u" DESC"_s, limit)
-                                  : select(u"Doc_Store"_s, {QString::number(rank), {}}, fewIds, given,
-                                           u"Doc_Store.Doc_id DESC"_s, limit);
-            if (rows.columns.empty())
-                rows.columns = std::move(ranked.columns);
-            const int docColumn = rows.columnIndex(u"Doc_id"_s);
-            for (QVariantList& row : ranked.rows) {
-                given.append(row.value(docColumn));
-                rows.rows.push_back(std::move(row));
+            const BoundSql rankSql{QString::number(rank), {}};
+            const auto take = [&](DbResult ranked) {
+                if (rows.columns.empty())
+                    rows.columns = std::move(ranked.columns);
+                const int docColumn = rows.columnIndex(u"Doc_id"_s);
+                for (QVariantList& row : ranked.rows) {
+                    given.append(row.value(docColumn));
+                    rows.rows.push_back(std::move(row));
+                }
+            };
+            const int before = int(rows.rows.size());
+            if (const std::optional<QList<qint32>> ids = TextRankFewIds(connection, text)) {
+                // Newest first, in growing slices, until enough rows: each statement joins and
+                // sorts only the documents it may give, not all of the rank's thousands. Every
+                // document of a slice is newer than the next slice's, so the rows are those one
+                // statement over all the ids would give.
+                qsizetype slice = qMax<qsizetype>(maxRows, 100);
+                for (qsizetype at = 0; at < ids->size() && int(rows.rows.size()) < maxRows;
+                     at += slice, slice *= 2)
+                    take(select(u"Doc_Store"_s, rankSql, DocIdsAmong(ids->mid(at, slice)), given,
+                                u"Doc_Store.Doc_id DESC"_s, maxRows - int(rows.rows.size())));
+                if (rows.columns.empty())
+                    take(select(u"Doc_Store"_s, rankSql, DocIdsAmong({}), given, u"Doc_Store.Doc_id DESC"_s,
+                                1));
+            } else {
+                take(select(TextIndexJoin(backend), rankSql, text, given,
+                            TextIndexDocId(backend) + u" DESC"_s, maxRows - before));
             }
             if (int(rows.rows.size()) >= maxRows)
                 break;

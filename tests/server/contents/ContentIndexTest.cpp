@@ -179,6 +179,32 @@ TEST_P(ContentIndex, LimitCutsOneRankingOfEveryMatch)
     EXPECT_EQ(search(u"contracts signed by the parties"_s), (std::vector<qint32>{7, 9, 8}));
 }
 
+// A rank of a few hundred matches, the newest of them in a folder the user may not view: the rows
+// are still the newest viewable ones, in order, however the rank's matches are read.
+TEST_P(ContentIndex, ARankOfManyMatchesGivesItsNewestViewableDocuments)
+{
+    ASSERT_TRUE(conn().Transaction([&] {
+        conn().query(
+            u"INSERT INTO Folders (Folder_id, Parent_id, Caption, Map) VALUES (2, 0, 'Closed', '')"_s);
+        for (qint32 doc = 1; doc <= 400; ++doc) {
+            conn().query(
+                u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_ver) VALUES (?, ?, 'x', 0)"_s,
+                {doc, doc > 250 || doc % 7 == 0 ? 2 : 1});
+            StoreDocumentText(conn(), doc, 0, IndexTerms(u"quarterly ledger"_s), {});
+        }
+    })) << conn().ErrorMessage().toStdString();
+    std::vector<qint32> expected;
+    for (qint32 doc = 250; doc >= 1 && expected.size() < 120; --doc) {
+        if (doc % 7 != 0)
+            expected.push_back(doc);
+    }
+    const DbResult rows = SearchContents(conn(), {kAdmin, u"ledger quarterly"_s, {}, 120});
+    std::vector<qint32> ids;
+    for (const QVariantList& row : rows.rows)
+        ids.push_back(row.value(rows.columnIndex(u"Doc_id"_s)).toInt());
+    EXPECT_EQ(ids, expected);
+}
+
 TEST_P(ContentIndex, NewerTextReplacesOlderAndDeletionRemovesIt)
 {
     indexed(1, u"One"_s, u"old words"_s);
