@@ -6,6 +6,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/publictypes.h>
+#include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <chrono>
@@ -66,6 +67,19 @@ OcrReader::~OcrReader()
 {
     m_arabic->End();
     m_latin->End();
+    if (m_both)
+        m_both->End();
+}
+
+bool OcrReader::bothModels()
+{
+    if (!m_both) {
+        m_both = std::make_unique<tesseract::TessBaseAPI>();
+        m_both->SetVariable("debug_file", "/dev/null");
+        if (m_both->Init(nullptr, "ara+eng", tesseract::OEM_LSTM_ONLY) != 0)
+            m_bothFailed = true;
+    }
+    return !m_bothFailed;
 }
 
 OcrReader::Result OcrReader::read(Pix* image, int dpi)
@@ -122,6 +136,8 @@ OcrReader::Result OcrReader::recognise(Pix* grey, int dpi)
                 : QStringLiteral("OCR failed on a page");
         m_arabic->Clear();
         m_latin->Clear();
+        if (m_both)
+            m_both->Clear();
         return result;
     };
 
@@ -171,6 +187,7 @@ OcrReader::Result OcrReader::recognise(Pix* grey, int dpi)
     // pixels only cost), else from the page as it is.
     Pix* arabicHolds = nullptr;
     Pix* latinHolds = nullptr;
+    Pix* bothHolds = nullptr;
     bool stopped = false, overDeadline = false;
     const auto readLine = [&](Line& line, Pix* page) {
         const int factor = page == grey ? scale : 1;
@@ -204,17 +221,31 @@ OcrReader::Result OcrReader::recognise(Pix* grey, int dpi)
             }
             const std::unique_ptr<char[]> got(api.GetUTF8Text());
             reading.text = got ? QString::fromUtf8(got.get()).trimmed() : QString();
-            reading.confidence = api.MeanTextConf();
+            // The least sure word: a word of the other script on the line is read poorly, however
+            // well the rest is.
+            const std::unique_ptr<tesseract::ResultIterator> words(api.GetIterator());
+            if (words && !words->Empty(tesseract::RIL_WORD)) {
+                do {
+                    const float confidence = words->Confidence(tesseract::RIL_WORD);
+                    if (reading.confidence < 0 || confidence < reading.confidence)
+                        reading.confidence = int(confidence);
+                } while (words->Next(tesseract::RIL_WORD));
+            }
             return reading;
         };
-        const bool arabicFirst = line.script != LineScript::Latin;
-        Reading best = arabicFirst ? readWith(*m_arabic, arabicHolds) : readWith(*m_latin, latinHolds);
-        if (!stopped && best.confidence < kOcrSureLine) {
-            Reading other = arabicFirst ? readWith(*m_latin, latinHolds) : readWith(*m_arabic, arabicHolds);
-            if (!stopped && other.confidence > best.confidence)
-                best = std::move(other);
+        if (line.script != LineScript::Unknown) {
+            const Reading own = line.script == LineScript::Arabic ? readWith(*m_arabic, arabicHolds)
+                                                                  : readWith(*m_latin, latinHolds);
+            if (!stopped && own.confidence >= kOcrSureWord) {
+                line.text = own.text;
+                return;
+            }
         }
-        line.text = std::move(best.text);
+        // A line of both scripts, or one not told or not read surely: every word by both models.
+        if (!stopped && bothModels()) {
+            const Reading both = readWith(*m_both, bothHolds);
+            line.text = both.text;
+        }
     };
     for (const bool fromHalf : {true, false}) {
         for (Line& line : lines) {
@@ -239,6 +270,8 @@ OcrReader::Result OcrReader::recognise(Pix* grey, int dpi)
     }
     m_arabic->Clear();
     m_latin->Clear();
+    if (m_both)
+        m_both->Clear();
     result.ok = true;
     result.text = text;
     return result;

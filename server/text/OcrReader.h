@@ -16,8 +16,9 @@ class TessBaseAPI;
 // the calling thread's own, loading the models on first use.
 //
 // A page is laid out once (at about 150 dpi when it is finer), each text line's script is told from
-// its black-and-white pixels (GuessLineScript), and the line is read with that script's model alone;
-// a line that model is not sure of is read with the other one too and the surer reading is kept.
+// its pixels (GuessLineScript), and the line is read with that script's model alone; a line with a
+// word that model is not sure of (a word of the other script, say), and a line whose script was not
+// told, are read by an engine with both models, which tries each word with both.
 // Reading every line with both models, as Tesseract does with two languages, costs about twice as
 // much on a page that mixes them.
 class OcrReader final
@@ -50,15 +51,19 @@ public:
 private:
     OcrReader();
     Result recognise(Pix* grey, int dpi);
+    // The engine with both models, loaded when a page first needs it.
+    bool bothModels();
 
     std::unique_ptr<tesseract::TessBaseAPI> m_arabic;
     std::unique_ptr<tesseract::TessBaseAPI> m_latin;
+    std::unique_ptr<tesseract::TessBaseAPI> m_both;
+    bool m_bothFailed = false;
     QString m_initError;
 };
 
-// A line read with its own script's model at a mean confidence under this is read with the other
-// model too.
-inline constexpr int kOcrSureLine = 75;
+// A line read with its own script's model with a word under this confidence is read again by the
+// engine with both models, which tries each word with both.
+inline constexpr int kOcrSureWord = 70;
 
 // How long Tesseract may spend on one page before the page counts as unreadable.
 inline constexpr int kOcrPageDeadlineMs = 120'000;

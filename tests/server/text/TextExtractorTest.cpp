@@ -265,6 +265,23 @@ TEST(Ocr, ReadsAGeneratedScan)
     EXPECT_FALSE(extracted.text.contains(QChar(0x200E)));
 }
 
+// Bilingual papers mix the scripts within a line too: every word of such lines is read, whichever
+// script the line is mostly in.
+TEST(Ocr, ReadsLinesThatMixTheScripts)
+{
+    Files files;
+    const QString path = files.path(u"mixed.png"_qs);
+    ASSERT_TRUE(
+        scannedPage(u"تقرير الميزانية Annual Budget للعام"_qs, u"Contract signed with شركة الأمل today"_qs)
+            .save(path));
+    const ExtractedText extracted = ExtractText(path, u"png"_qs);
+    ASSERT_EQ(extracted.outcome, Outcome::Text) << extracted.reason.toStdString();
+    const QStringList words = wordsOf(extracted);
+    for (const QString& word : {u"تقرير"_qs, u"الميزانيه"_qs, u"annual"_qs, u"budget"_qs, u"contract"_qs,
+                                u"signed"_qs, u"شركه"_qs, u"الامل"_qs, u"today"_qs})
+        EXPECT_TRUE(words.contains(word)) << word.toStdString() << " in " << words.join(u' ').toStdString();
+}
+
 TEST(Ocr, ReadsAPdfPageWithoutATextLayer)
 {
     Files files;
