@@ -268,6 +268,22 @@ std::optional<QList<qint32>> TextRankFewIds(Tx11AdoConnection& c, const BoundSql
     return list;
 }
 
+QList<qint32> TextRankIdsBelow(Tx11AdoConnection& c, const BoundSql& rankCondition, qint32 below, int limit)
+{
+    QVariantList params = rankCondition.params;
+    params.append(below);
+    params.append(limit);
+    const DbResult found =
+        c.query(u"SELECT Text_Index.Doc_id FROM Text_Index WHERE "_s + rankCondition.sql +
+                    u" AND Text_Index.Doc_id < ? ORDER BY Text_Index.Doc_id DESC LIMIT ?"_s,
+                params);
+    QList<qint32> list;
+    list.reserve(qsizetype(found.rows.size()));
+    for (const QVariantList& row : found.rows)
+        list.append(row.value(0).toInt());
+    return list;
+}
+
 BoundSql DocIdsAmong(const QList<qint32>& docIds)
 {
     QStringList list;

@@ -97,6 +97,12 @@ QString TextIndexDocId(DbBackendKind backend);
 // and an overestimate (a rare word beside a common one) makes it walk the primary key backwards
 // testing every row's stored tsvector.
 std::optional<QList<qint32>> TextRankFewIds(Tx11AdoConnection& connection, const BoundSql& rankCondition);
+// On PostgreSQL, the ids of up to `limit` documents of a rank below `below`, newest first: the
+// primary key walked backwards, each row's tsvector tested, with nothing else in the statement. As
+// part of the whole statement the same walk went beside a parallel scan of Doc_Store whose worker
+// took longer to start than the walk.
+QList<qint32> TextRankIdsBelow(Tx11AdoConnection& connection, const BoundSql& rankCondition, qint32 below,
+                               int limit);
 // "Doc_Store.Doc_id = ANY(…)" over the given ids.
 BoundSql DocIdsAmong(const QList<qint32>& docIds);
 

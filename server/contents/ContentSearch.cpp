@@ -9,6 +9,8 @@
 
 #include "BiLang.h"
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -103,6 +105,21 @@ DbResult SearchContents(Tx11AdoConnection& connection, const ContentQuery& query
                 if (rows.columns.empty())
                     take(select(u"Doc_Store"_s, rankSql, DocIdsAmong({}), given, u"Doc_Store.Doc_id DESC"_s,
                                 1));
+            } else if (backend == DbBackendKind::PostgreSQL) {
+                // Many matches: the rank's newest ids first, then their documents, again until
+                // enough rows; each batch of ids is older than the one before.
+                qint32 below = std::numeric_limits<qint32>::max();
+                int batch = qMax(maxRows - before, 100);
+                for (;;) {
+                    const QList<qint32> ids = TextRankIdsBelow(connection, text, below, batch);
+                    if (!ids.isEmpty() || rows.columns.empty())
+                        take(select(u"Doc_Store"_s, rankSql, DocIdsAmong(ids), given,
+                                    u"Doc_Store.Doc_id DESC"_s, maxRows - int(rows.rows.size())));
+                    if (ids.size() < batch || int(rows.rows.size()) >= maxRows)
+                        break;
+                    below = ids.last();
+                    batch *= 2;
+                }
             } else {
                 take(select(TextIndexJoin(backend), rankSql, text, given,
                             TextIndexDocId(backend) + u" DESC"_s, maxRows - before));

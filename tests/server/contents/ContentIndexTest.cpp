@@ -205,6 +205,44 @@ TEST_P(ContentIndex, ARankOfManyMatchesGivesItsNewestViewableDocuments)
     EXPECT_EQ(ids, expected);
 }
 
+// A rank of thousands of matches, which the database reads newest first rather than all at once,
+// its newest matches in a folder the user may not view.
+TEST_P(ContentIndex, ARankOfThousandsOfMatchesGivesItsNewestViewableDocuments)
+{
+    constexpr qint32 kDocs = 6000;
+    const QStringList terms = IndexTerms(u"quarterly ledger"_s);
+    ASSERT_TRUE(conn().Transaction([&] {
+        conn().query(
+            u"INSERT INTO Folders (Folder_id, Parent_id, Caption, Map) VALUES (2, 0, 'Closed', '')"_s);
+        for (qint32 doc = 1; doc <= kDocs; ++doc) {
+            conn().query(
+                u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_ver) VALUES (?, ?, 'x', 0)"_s,
+                {doc, doc > kDocs - 200 || doc % 7 == 0 ? 2 : 1});
+            StoreDocumentText(conn(), doc, 0, terms, {});
+        }
+    })) << conn().ErrorMessage().toStdString();
+    if (conn().backendKind() == DbBackendKind::PostgreSQL) {
+        conn().query(u"ANALYZE Text_Index"_s);
+        const DbResult plan = conn().query(u"EXPLAIN SELECT Doc_id FROM Text_Index WHERE Terms @@ "
+                                           u"CAST('''ledger'' & ''quarterly''' AS tsquery)"_s);
+        ASSERT_FALSE(plan.rows.empty());
+        const QString top = plan.rows.front().value(0).toString();
+        const qsizetype at = top.indexOf(u" rows="_s);
+        ASSERT_GT(at, 0) << top.toStdString();
+        EXPECT_GT(top.mid(at + 6).section(u' ', 0, 0).toInt(), 5000) << "expected as a rank of thousands";
+    }
+    std::vector<qint32> expected;
+    for (qint32 doc = kDocs - 200; doc >= 1 && expected.size() < 300; --doc) {
+        if (doc % 7 != 0)
+            expected.push_back(doc);
+    }
+    const DbResult rows = SearchContents(conn(), {kAdmin, u"ledger quarterly"_s, {}, 300});
+    std::vector<qint32> ids;
+    for (const QVariantList& row : rows.rows)
+        ids.push_back(row.value(rows.columnIndex(u"Doc_id"_s)).toInt());
+    EXPECT_EQ(ids, expected);
+}
+
 TEST_P(ContentIndex, NewerTextReplacesOlderAndDeletionRemovesIt)
 {
     indexed(1, u"One"_s, u"old words"_s);
