@@ -77,6 +77,27 @@ std::unique_ptr<DbBackend> ConnectionPool::acquire()
     return openNew();
 }
 
+std::unique_ptr<DbBackend> ConnectionPool::tryAcquire()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_waiters.empty())
+        return nullptr;
+    if (!m_idle.empty()) {
+        std::unique_ptr<DbBackend> backend = std::move(m_idle.back());
+        m_idle.pop_back();
+        return backend;
+    }
+    if (m_open >= m_size)
+        return nullptr;
+    m_mostOpen = std::max(m_mostOpen, ++m_open);
+    lock.unlock();
+    try {
+        return openNew();
+    } catch (const DbError&) {
+        return nullptr;
+    }
+}
+
 void ConnectionPool::giveBack(std::unique_ptr<DbBackend> backend)
 {
     if (!backend)

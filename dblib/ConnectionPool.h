@@ -54,6 +54,10 @@ public:
     // A connection for the caller alone until it is given back. Throws DbBusyError when none came
     // free within wait(), DbError when a new one cannot be opened.
     std::unique_ptr<DbBackend> acquire();
+    // A connection only if one is free now (or may be opened now) and nobody waits for one;
+    // otherwise, or when a new one cannot be opened, null. For work that can as well be done
+    // without it.
+    std::unique_ptr<DbBackend> tryAcquire();
     void giveBack(std::unique_ptr<DbBackend> backend);
 
     // Connections open now (lent out or idle), and the most there ever were at once.

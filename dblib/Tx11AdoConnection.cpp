@@ -455,6 +455,19 @@ void Tx11AdoConnection::Refresh()
     }
 }
 
+std::unique_ptr<Tx11AdoConnection> Tx11AdoConnection::spare()
+{
+    if (!m_pool || !m_poolOpen || inTransaction())
+        return nullptr;
+    std::unique_ptr<DbBackend> backend = m_pool->tryAcquire();
+    if (!backend)
+        return nullptr;
+    auto other = std::make_unique<Tx11AdoConnection>(m_pool);
+    other->m_poolOpen = true;
+    other->m_backend = std::move(backend);
+    return other;
+}
+
 bool Tx11AdoConnection::inTransaction() const
 {
     return m_backend && m_backend->inTransaction();

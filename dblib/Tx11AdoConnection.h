@@ -58,6 +58,11 @@ public:
     // Nothing for a gateway with a connection of its own.
     void release();
     bool pooled() const { return m_pool != nullptr; }
+    // A second gateway on the same database, holding a connection of the pool, for reading beside
+    // this one on another thread; null unless the pool has a connection free at once and this
+    // gateway is outside a transaction (the second would not see its changes). Its connection goes
+    // back to the pool when it is destroyed.
+    std::unique_ptr<Tx11AdoConnection> spare();
 
     // Runs one statement with bound values. False with ErrorMessage on failure.
     bool Exec(const QString& sql, const QVariantList& params = {});

@@ -254,10 +254,10 @@ QString Tx11ProviderItem::SetParams(const QString& params)
     }
 }
 
-void Tx11ProviderItem::setFragments(const std::vector<std::optional<BoundSql>>& fragments, RowStep step)
+void Tx11ProviderItem::setFragments(const std::vector<std::optional<BoundSql>>& fragments, RowReader reader)
 {
     close();
-    m_step = std::move(step);
+    m_reader = std::move(reader);
     for (size_t n = 0; n < fragments.size() && n < m_values.size(); ++n) {
         if (fragments[n])
             m_values[n] = fragments[n];
@@ -306,9 +306,7 @@ const DbResult& Tx11ProviderItem::open()
         LogAdd(e.message());
         throw;
     }
-    m_rows = m_connection.query(sql.sql, sql.params);
-    if (m_step)
-        m_step(m_connection, m_rows);
+    m_rows = m_reader ? m_reader(m_connection, sql) : m_connection.query(sql.sql, sql.params);
     m_open = true;
     return m_rows;
 }

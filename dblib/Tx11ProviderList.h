@@ -51,11 +51,12 @@ public:
     // closed; after a refused text the provider refuses to open, with the same reason, until a
     // text is accepted. Returns the error text, or empty.
     QString SetParams(const QString& params);
-    // Work the server does on the rows each time the statement has run (columns it places itself).
-    using RowStep = std::function<void(Tx11AdoConnection&, DbResult&)>;
+    // Reads the rows for the provider's statement in its place, each time the provider is read
+    // (the server adding columns it places itself).
+    using RowReader = std::function<DbResult(Tx11AdoConnection&, const BoundSql& statement)>;
     // Fills placeholders from fragments the server built itself, in order (nullopt keeps a value),
-    // and sets the step that follows every reading (none when empty).
-    void setFragments(const std::vector<std::optional<BoundSql>>& fragments, RowStep step = {});
+    // and sets the reader of every reading (the statement's own rows when empty).
+    void setFragments(const std::vector<std::optional<BoundSql>>& fragments, RowReader reader = {});
 
     // Runs the statement and keeps its rows. Placeholders never filled take DefaultValues first.
     // Throws DbError (or SqlFilterError for refused values).
@@ -83,7 +84,7 @@ private:
     std::optional<QString> m_refusal; // why the last parameter text was refused
     bool m_open = false;
     bool m_fresh = false; // m_rows come from SetParams and no client has read them yet
-    RowStep m_step;
+    RowReader m_reader;
     DbResult m_rows;
 };
 

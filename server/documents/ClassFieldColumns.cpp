@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <exception>
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -19,31 +22,127 @@ QString marks(qsizetype count)
     return text;
 }
 
+// The value rows of the chosen fields as the engine handed them: the document, the field's slot
+// among the columns and the value's UTF-8 bytes in one buffer. Reading into this needs nothing of
+// the list, so it can run while the list is read.
+struct FieldValues
+{
+    struct Row
+    {
+        qint64 doc = 0;
+        qsizetype field = 0;
+        qsizetype at = 0;
+        qsizetype size = 0;
+    };
+    std::vector<Row> rows;
+    QByteArray text;
+};
+
+void readValues(Tx11AdoConnection& connection, const BoundSql& statement,
+                const std::vector<ClassFieldColumn>& columns, FieldValues& out)
+{
+    const qsizetype fieldCount = qsizetype(columns.size());
+    // The engine hands a document's values in field order, so the slot after the last one found
+    // is tried first.
+    qsizetype lastField = -1;
+    connection.visitRows(statement.sql, statement.params, [&](const DbRowView& row) {
+        if (row.isNull(2))
+            return;
+        const qint64 field = row.integer(1);
+        qsizetype slot = -1;
+        for (qsizetype n = 0; n < fieldCount && slot < 0; ++n) {
+            const qsizetype f = (lastField + 1 + n) % fieldCount;
+            if (columns[size_t(f)].field == field)
+                slot = f;
+        }
+        if (slot < 0)
+            return;
+        lastField = slot;
+        const QByteArrayView value = row.utf8(2);
+        out.rows.push_back({row.integer(0), slot, out.text.size(), value.size()});
+        out.text.append(value);
+    });
+}
+
+// Runs `work` on another thread while the caller goes on; wait() (or the destructor, should the
+// caller's own work throw) joins it and hands on what it threw.
+class Beside final
+{
+public:
+    explicit Beside(std::function<void()> work)
+        : m_thread([this, work = std::move(work)] {
+              try {
+                  work();
+              } catch (...) {
+                  m_failure = std::current_exception();
+              }
+          })
+    {}
+    ~Beside()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+
+    void wait()
+    {
+        m_thread.join();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
+
 } // namespace
 
-void PlaceClassFieldColumns(Tx11AdoConnection& connection, const std::vector<ClassFieldColumn>& columns,
-                            const BoundSql& where, DbResult& rows)
+DbResult ReadDocListWithClassFields(Tx11AdoConnection& connection, const BoundSql& list,
+                                    const std::vector<ClassFieldColumn>& columns, const BoundSql& where)
 {
+    const qsizetype fieldCount = qsizetype(columns.size());
+    QVariantList fieldIds;
+    for (const ClassFieldColumn& c : columns)
+        fieldIds.append(c.field);
+
+    // SQLite finds the values by document through the list's own condition; the plus sign keeps
+    // it from walking the field index over every document of the archive. That read needs
+    // nothing of the list, so it runs beside the list's statement, on a second connection when
+    // one is free at once.
+    // PostgreSQL takes the list's ids as one array instead: its estimate of the condition's
+    // documents (the version join's two columns taken as independent) is a quarter of a folder's,
+    // which sent it into one index scan per document; with the ids it knows the count and hashes
+    // them over one read of the table, or walks the index once for a short list. Its server does
+    // that work on its own processor anyway.
+    FieldValues values;
+    DbResult rows;
+    if (connection.backendKind() == DbBackendKind::SQLite) {
+        const BoundSql statement{
+            u"SELECT VellumexInfo.Doc_id, VellumexInfo.Field_id, VellumexInfo.Field_data "
+            u"FROM VellumexInfo WHERE +VellumexInfo.Field_id IN ("_s +
+                marks(fieldCount) + u") AND VellumexInfo.Doc_id IN (SELECT Doc_Store.Doc_id FROM "_s +
+                DocListSource() + u" WHERE "_s + where.sql + u')',
+            fieldIds + where.params};
+        if (std::unique_ptr<Tx11AdoConnection> spare = connection.spare()) {
+            Beside reading([&] { readValues(*spare, statement, columns, values); });
+            rows = connection.query(list.sql, list.params);
+            reading.wait();
+        } else {
+            rows = connection.query(list.sql, list.params);
+            readValues(connection, statement, columns, values);
+        }
+    } else {
+        rows = connection.query(list.sql, list.params);
+    }
+
     const int docColumn = rows.columnIndex(u"Doc_id"_s);
     if (docColumn < 0)
         throw DbError(u"The document list has no column Doc_id."_s);
-    const qsizetype fieldCount = qsizetype(columns.size());
-    QVariantList fieldIds;
-    for (const ClassFieldColumn& c : columns) {
-        fieldIds.append(c.field);
+    for (const ClassFieldColumn& c : columns)
         rows.columns.push_back({c.name, DbColumnKind::Text});
-    }
-    // The slot of a field among the columns. The engine hands a document's values in field order,
-    // so the slot after the last one found is tried first.
-    qsizetype lastField = -1;
-    const auto slotOfField = [&](qint64 field) -> qsizetype {
-        for (qsizetype n = 0; n < fieldCount; ++n) {
-            const qsizetype f = (lastField + 1 + n) % fieldCount;
-            if (columns[size_t(f)].field == field)
-                return lastField = f;
-        }
-        return -1;
-    };
 
     // Each listed document gets a row of cells, one per field; a list may show a document twice.
     QHash<qint64, qsizetype> docSlot;
@@ -57,21 +156,8 @@ void PlaceClassFieldColumns(Tx11AdoConnection& connection, const std::vector<Cla
             it = docSlot.insert(doc, docSlot.size());
         slotOfRow.push_back(it.value());
     }
-    const size_t cellCount = size_t(docSlot.size() * fieldCount);
-    // The cells keep the values as the engine holds them, in UTF-8, and go out to the client so:
-    // a value is never turned into a string on the server only to be turned back for the wire.
-    std::vector<QByteArray> cells(cellCount);
-    std::vector<bool> held(cellCount); // a value, even an empty one, was placed
 
-    // The values are read as the engine holds them, straight into their cells, for the documents
-    // the list holds. SQLite finds them by document through the list's own condition; the plus
-    // sign keeps it from walking the field index over every document of the archive.
-    // PostgreSQL takes the list's ids as one array: its estimate of the condition's documents
-    // (the version join's two columns taken as independent) is a quarter of a folder's, which
-    // sent it into one index scan per document; with the ids it knows the count and hashes them
-    // over one read of the table, or walks the index once for a short list.
-    BoundSql values;
-    if (connection.backendKind() == DbBackendKind::PostgreSQL) {
+    if (connection.backendKind() == DbBackendKind::PostgreSQL && !docSlot.isEmpty()) {
         QString ids;
         ids.reserve(docSlot.size() * 7 + 2);
         ids += u'{';
@@ -81,62 +167,64 @@ void PlaceClassFieldColumns(Tx11AdoConnection& connection, const std::vector<Cla
             ids += QString::number(it.key());
         }
         ids += u'}';
-        values = {u"SELECT Doc_id, Field_id, Field_data FROM VellumexInfo WHERE Field_id IN ("_s +
-                      marks(fieldCount) + u") AND Doc_id = ANY(?::integer[])"_s,
-                  fieldIds};
-        values.params.append(ids);
-    } else {
-        values = {u"SELECT VellumexInfo.Doc_id, VellumexInfo.Field_id, VellumexInfo.Field_data "
-                  u"FROM VellumexInfo WHERE +VellumexInfo.Field_id IN ("_s +
-                      marks(fieldCount) + u") AND VellumexInfo.Doc_id IN (SELECT Doc_Store.Doc_id FROM "_s +
-                      DocListSource() + u" WHERE "_s + where.sql + u')',
-                  fieldIds + where.params};
+        BoundSql statement{u"SELECT Doc_id, Field_id, Field_data FROM VellumexInfo WHERE Field_id IN ("_s +
+                               marks(fieldCount) + u") AND Doc_id = ANY(?::integer[])"_s,
+                           fieldIds};
+        statement.params.append(ids);
+        readValues(connection, statement, columns, values);
     }
+
+    // The cells keep the values as the engine holds them, in UTF-8, and go out to the client so:
+    // a value is never turned into a string on the server only to be turned back for the wire.
+    const size_t cellCount = size_t(docSlot.size() * fieldCount);
+    std::vector<QByteArrayView> cells(cellCount);
+    std::vector<bool> held(cellCount); // a value, even an empty one, was placed
     // Documents holding two different values of one field, whose least the database decides.
     QSet<qint64> twiceSeen;
     // A document's values come together, so its slot is looked up once for them.
     qint64 lastDoc = 0;
     qsizetype lastDocSlot = -1;
-    connection.visitRows(values.sql, values.params, [&](const DbRowView& row) {
-        if (row.isNull(2))
-            return;
-        const qint64 docId = row.integer(0);
-        if (lastDocSlot < 0 || docId != lastDoc) {
-            const auto doc = docSlot.constFind(docId);
-            lastDoc = docId;
+    for (const FieldValues::Row& v : values.rows) {
+        if (lastDocSlot < 0 || v.doc != lastDoc) {
+            const auto doc = docSlot.constFind(v.doc);
+            lastDoc = v.doc;
             lastDocSlot = doc == docSlot.cend() ? -1 : doc.value();
-            if (lastDocSlot < 0)
-                return;
         }
-        const qsizetype field = slotOfField(row.integer(1));
-        if (field < 0)
-            return;
-        const size_t at = size_t(lastDocSlot * fieldCount + field);
-        const QByteArrayView text = row.utf8(2);
+        if (lastDocSlot < 0)
+            continue; // not (or no longer) in the list
+        const size_t at = size_t(lastDocSlot * fieldCount + v.field);
+        const QByteArrayView text(values.text.constData() + v.at, v.size);
         if (!held[at]) {
             held[at] = true;
-            cells[at] = text.toByteArray();
+            cells[at] = text;
         } else if (cells[at] != text) {
-            twiceSeen.insert(docId);
+            twiceSeen.insert(v.doc);
         }
-    });
-    const QList<qint64> twice(twiceSeen.begin(), twiceSeen.end());
+    }
 
+    std::vector<QByteArray> least(cellCount);
+    const QList<qint64> twice(twiceSeen.begin(), twiceSeen.end());
     constexpr qsizetype kBatch = 500;
     for (qsizetype at = 0; at < twice.size(); at += kBatch) {
         const QList<qint64> docs = twice.mid(at, kBatch);
         QVariantList params = fieldIds;
         for (qint64 doc : docs)
             params.append(doc);
-        const DbResult least = connection.query(
+        const DbResult found = connection.query(
             u"SELECT Doc_id, Field_id, MIN(Field_data) FROM VellumexInfo WHERE +Field_id IN ("_s +
                 marks(fieldCount) + u") AND Doc_id IN ("_s + marks(docs.size()) +
                 u") GROUP BY Doc_id, Field_id"_s,
             params);
-        for (const QVariantList& row : least.rows) {
+        for (const QVariantList& row : found.rows) {
             const qsizetype doc = docSlot.value(row.value(0).toLongLong());
-            const qsizetype field = slotOfField(row.value(1).toLongLong());
-            cells[size_t(doc * fieldCount + field)] = row.value(2).toString().toUtf8();
+            const qint64 fieldId = row.value(1).toLongLong();
+            for (qsizetype f = 0; f < fieldCount; ++f) {
+                if (columns[size_t(f)].field != fieldId)
+                    continue;
+                const size_t cell = size_t(doc * fieldCount + f);
+                least[cell] = row.value(2).toString().toUtf8();
+                cells[cell] = least[cell];
+            }
         }
     }
 
@@ -146,9 +234,10 @@ void PlaceClassFieldColumns(Tx11AdoConnection& connection, const std::vector<Cla
         const size_t first = size_t(slotOfRow[r] * fieldCount);
         for (size_t f = 0; f < size_t(fieldCount); ++f) {
             if (held[first + f])
-                row.emplace_back(cells[first + f]);
+                row.emplace_back(cells[first + f].toByteArray());
             else
                 row.emplace_back();
         }
     }
+    return rows;
 }

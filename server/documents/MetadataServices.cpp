@@ -628,10 +628,10 @@ bool TdocAdmin::AddCalssFieldsToDocListView(const QString& FieldList_ids, const 
         const RenderedFilter condition =
             ParseFilter(FilterKind::Condition, SQLWhere, docList->definition().slots.at(0).scope);
         const BoundSql where{condition.sql, condition.params};
-        docList->setFragments(
-            {where}, [columns = std::move(columns), where](Tx11AdoConnection& connection, DbResult& rows) {
-                PlaceClassFieldColumns(connection, columns, where, rows);
-            });
+        docList->setFragments({where}, [columns = std::move(columns), where](Tx11AdoConnection& connection,
+                                                                             const BoundSql& list) {
+            return ReadDocListWithClassFields(connection, list, columns, where);
+        });
         FieldsNames = names.join(u'|');
         return true;
     });

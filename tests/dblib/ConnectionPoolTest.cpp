@@ -1,6 +1,7 @@
 #include "ConnectionPool.h"
 #include "DbBackend.h"
 #include "TestDatabase.h"
+#include "Tx11AdoConnection.h"
 
 #include <QMutex>
 
@@ -128,6 +129,31 @@ TEST_P(Pool, ACallerWaitsForAConnectionOrIsToldTheDatabaseIsBusy)
     waiter.join();
     EXPECT_EQ(received.get(), lent);
     patient->giveBack(std::move(received));
+}
+
+// A spare gateway for reading beside a call is lent only when a connection is free at once (never
+// after a wait) and never inside a transaction, whose changes it would not see; its connection
+// goes back to the pool with it.
+TEST_P(Pool, ASpareGatewayIsLentOnlyWhenAConnectionIsFreeAtOnce)
+{
+    const auto pool = makePool(2);
+    Tx11AdoConnection gateway(pool);
+    ASSERT_TRUE(gateway.Open());
+    gateway.hold();
+    {
+        std::unique_ptr<Tx11AdoConnection> spare = gateway.spare();
+        ASSERT_NE(spare, nullptr);
+        EXPECT_EQ(spare->DCount(u"Folders"_s), gateway.DCount(u"Folders"_s));
+        EXPECT_EQ(pool->openCount(), 2);
+        EXPECT_EQ(gateway.spare(), nullptr); // both lent out: no waiting for one
+    }
+    EXPECT_NE(gateway.spare(), nullptr); // the first came back
+    const bool done = gateway.Transaction([&] {
+        EXPECT_EQ(gateway.spare(), nullptr);
+        gateway.query(u"INSERT INTO Folders (Folder_id, Parent_id, Caption) VALUES (900, 1, 'x')"_s);
+    });
+    EXPECT_TRUE(done) << gateway.ErrorMessage().toStdString();
+    EXPECT_EQ(pool->mostOpen(), 2);
 }
 
 // A connection whose server process ended fails the call that finds out, and is replaced.

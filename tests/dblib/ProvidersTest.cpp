@@ -163,8 +163,10 @@ TEST_P(Providers, RefusedTextsReachNoStatement)
     Tx11ProviderItem* docList1 = list.find(u"DocList1"_s);
     EXPECT_FALSE(list.SetParams(u"DocList1"_s, u"Doc_Store.Doc_id;x;1=1"_s).isEmpty()); // server-built parts
     docList1->setFragments({BoundSql{u"Doc_Store.Folder_id = ?"_s, {5}}},
-                           [](Tx11AdoConnection&, DbResult& rows) {
+                           [](Tx11AdoConnection& c, const BoundSql& statement) {
+                               DbResult rows = c.query(statement.sql, statement.params);
                                rows.columns.push_back({u"Country"_s, DbColumnKind::Text});
+                               return rows;
                            });
     const DbResult& rows = docList1->open();
     EXPECT_EQ(rows.rows.size(), 2u);
