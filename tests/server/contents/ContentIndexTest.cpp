@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QStringEncoder>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -76,14 +78,38 @@ protected:
         })) << conn().ErrorMessage().toStdString();
     }
 
-    std::vector<qint32> search(const QString& text, const QString& where = {})
+    std::vector<qint32> search(const QString& text, const QString& where = {}, int limit = 50)
     {
-        const DbResult rows = SearchContents(conn(), {kAdmin, text, where, 50});
+        const DbResult rows = SearchContents(conn(), {kAdmin, text, where, limit});
         std::vector<qint32> ids;
         const int c = rows.columnIndex(u"Doc_id"_s);
         for (const QVariantList& row : rows.rows)
             ids.push_back(row.value(c).toInt());
         return ids;
+    }
+
+    // Documents 1..count in the root saying "quarterly ledger", except those `closed` names, which lie
+    // in a folder the user may not view; gives the newest viewable of them, newest first, at most
+    // `limit` — what a search for the two words must answer.
+    std::vector<qint32> ledgers(qint32 count, const std::function<bool(qint32)>& closed, int limit)
+    {
+        const QStringList terms = IndexTerms(u"quarterly ledger"_s);
+        EXPECT_TRUE(conn().Transaction([&] {
+            conn().query(
+                u"INSERT INTO Folders (Folder_id, Parent_id, Caption, Map) VALUES (2, 0, 'Closed', '')"_s);
+            for (qint32 doc = 1; doc <= count; ++doc) {
+                conn().query(
+                    u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_ver) VALUES (?, ?, 'x', 0)"_s,
+                    {doc, closed(doc) ? 2 : 1});
+                StoreDocumentText(conn(), doc, 0, terms, {});
+            }
+        })) << conn().ErrorMessage().toStdString();
+        std::vector<qint32> newest;
+        for (qint32 doc = count; doc >= 1 && newest.size() < size_t(limit); --doc) {
+            if (!closed(doc))
+                newest.push_back(doc);
+        }
+        return newest;
     }
 
     int state(qint32 doc, qint32 version)
@@ -183,26 +209,9 @@ TEST_P(ContentIndex, LimitCutsOneRankingOfEveryMatch)
 // are still the newest viewable ones, in order, however the rank's matches are read.
 TEST_P(ContentIndex, ARankOfManyMatchesGivesItsNewestViewableDocuments)
 {
-    ASSERT_TRUE(conn().Transaction([&] {
-        conn().query(
-            u"INSERT INTO Folders (Folder_id, Parent_id, Caption, Map) VALUES (2, 0, 'Closed', '')"_s);
-        for (qint32 doc = 1; doc <= 400; ++doc) {
-            conn().query(
-                u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_ver) VALUES (?, ?, 'x', 0)"_s,
-                {doc, doc > 250 || doc % 7 == 0 ? 2 : 1});
-            StoreDocumentText(conn(), doc, 0, IndexTerms(u"quarterly ledger"_s), {});
-        }
-    })) << conn().ErrorMessage().toStdString();
-    std::vector<qint32> expected;
-    for (qint32 doc = 250; doc >= 1 && expected.size() < 120; --doc) {
-        if (doc % 7 != 0)
-            expected.push_back(doc);
-    }
-    const DbResult rows = SearchContents(conn(), {kAdmin, u"ledger quarterly"_s, {}, 120});
-    std::vector<qint32> ids;
-    for (const QVariantList& row : rows.rows)
-        ids.push_back(row.value(rows.columnIndex(u"Doc_id"_s)).toInt());
-    EXPECT_EQ(ids, expected);
+    const auto expected = ledgers(
+        400, [](qint32 doc) { return doc > 250 || doc % 7 == 0; }, 120);
+    EXPECT_EQ(search(u"ledger quarterly"_s, {}, 120), expected);
 }
 
 // A rank of thousands of matches, which the database reads newest first rather than all at once,
@@ -210,17 +219,8 @@ TEST_P(ContentIndex, ARankOfManyMatchesGivesItsNewestViewableDocuments)
 TEST_P(ContentIndex, ARankOfThousandsOfMatchesGivesItsNewestViewableDocuments)
 {
     constexpr qint32 kDocs = 6000;
-    const QStringList terms = IndexTerms(u"quarterly ledger"_s);
-    ASSERT_TRUE(conn().Transaction([&] {
-        conn().query(
-            u"INSERT INTO Folders (Folder_id, Parent_id, Caption, Map) VALUES (2, 0, 'Closed', '')"_s);
-        for (qint32 doc = 1; doc <= kDocs; ++doc) {
-            conn().query(
-                u"INSERT INTO Doc_Store (Doc_id, Folder_id, Doc_name, Doc_ver) VALUES (?, ?, 'x', 0)"_s,
-                {doc, doc > kDocs - 200 || doc % 7 == 0 ? 2 : 1});
-            StoreDocumentText(conn(), doc, 0, terms, {});
-        }
-    })) << conn().ErrorMessage().toStdString();
+    const auto expected = ledgers(
+        kDocs, [](qint32 doc) { return doc > kDocs - 200 || doc % 7 == 0; }, 300);
     if (conn().backendKind() == DbBackendKind::PostgreSQL) {
         conn().query(u"ANALYZE Text_Index"_s);
         const DbResult plan = conn().query(u"EXPLAIN SELECT Doc_id FROM Text_Index WHERE Terms @@ "
@@ -231,16 +231,7 @@ TEST_P(ContentIndex, ARankOfThousandsOfMatchesGivesItsNewestViewableDocuments)
         ASSERT_GT(at, 0) << top.toStdString();
         EXPECT_GT(top.mid(at + 6).section(u' ', 0, 0).toInt(), 5000) << "expected as a rank of thousands";
     }
-    std::vector<qint32> expected;
-    for (qint32 doc = kDocs - 200; doc >= 1 && expected.size() < 300; --doc) {
-        if (doc % 7 != 0)
-            expected.push_back(doc);
-    }
-    const DbResult rows = SearchContents(conn(), {kAdmin, u"ledger quarterly"_s, {}, 300});
-    std::vector<qint32> ids;
-    for (const QVariantList& row : rows.rows)
-        ids.push_back(row.value(rows.columnIndex(u"Doc_id"_s)).toInt());
-    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(search(u"ledger quarterly"_s, {}, 300), expected);
 }
 
 TEST_P(ContentIndex, NewerTextReplacesOlderAndDeletionRemovesIt)
