@@ -193,9 +193,6 @@ struct Slot
 // tiny blocks cannot grow the bookkeeping either.
 constexpr qint64 BatchBytes = qint64(512) << 10;
 constexpr size_t MaxBlocksPerBatch = 256;
-// Largest single write of expanded bytes into a file: on the machines measured, 1 MiB writes into
-// the page cache cost up to four times the processor time per byte of 256 KiB ones.
-constexpr qint64 WritePiece = qint64(256) << 10;
 
 // Codec state owned by one worker thread; libdeflate objects must not be shared between threads.
 class BlockWorker
@@ -380,7 +377,8 @@ private:
         qint64 left = slot.outUsed;
         qint64 at = slot.writeAt;
         while (left > 0) {
-            const ssize_t n = ::pwrite(slot.writeFd, data, size_t(std::min(left, WritePiece)), at);
+            const ssize_t n =
+                ::pwrite(slot.writeFd, data, size_t(std::min(left, TDGCompressor::WritePiece)), at);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {

@@ -32,6 +32,9 @@ public:
     // level 6 for about a quarter less processor time (on text alone 4% more for a third less), and
     // stays within about 3% of gzip -6. Blocks that look incompressible are stored without a search.
     static constexpr int CompressionLevel = 5;
+    // Largest single write into a container or expanded file: on the machines measured, 1 MiB
+    // writes into the page cache cost up to four times the processor time per byte of 256 KiB ones.
+    static constexpr qint64 WritePiece = qint64(256) << 10;
 
     TDGCompressor() = default;
     explicit TDGCompressor(int bufferSize) : BufferSize(bufferSize) {}

@@ -46,21 +46,30 @@ bool ConnectionPool::passOpeningOn()
     return true;
 }
 
+bool ConnectionPool::takeAtOnce(std::unique_ptr<DbBackend>& idle)
+{
+    // Nobody is passed over: while others wait, a newcomer queues behind them.
+    if (!m_waiters.empty())
+        return false;
+    if (!m_idle.empty()) {
+        idle = std::move(m_idle.back());
+        m_idle.pop_back();
+        return true;
+    }
+    if (m_open >= m_size)
+        return false;
+    m_mostOpen = std::max(m_mostOpen, ++m_open);
+    return true;
+}
+
 std::unique_ptr<DbBackend> ConnectionPool::acquire()
 {
     std::unique_lock lock(m_mutex);
-    // Nobody is passed over: while others wait, a newcomer queues behind them.
-    if (m_waiters.empty()) {
-        if (!m_idle.empty()) {
-            std::unique_ptr<DbBackend> backend = std::move(m_idle.back());
-            m_idle.pop_back();
-            return backend;
-        }
-        if (m_open < m_size) {
-            m_mostOpen = std::max(m_mostOpen, ++m_open);
-            lock.unlock();
-            return openNew();
-        }
+    if (std::unique_ptr<DbBackend> idle; takeAtOnce(idle)) {
+        if (idle)
+            return idle;
+        lock.unlock();
+        return openNew();
     }
     Waiter me;
     const auto place = m_waiters.insert(m_waiters.end(), &me);
@@ -80,16 +89,11 @@ std::unique_ptr<DbBackend> ConnectionPool::acquire()
 std::unique_ptr<DbBackend> ConnectionPool::tryAcquire()
 {
     std::unique_lock lock(m_mutex);
-    if (!m_waiters.empty())
+    std::unique_ptr<DbBackend> idle;
+    if (!takeAtOnce(idle))
         return nullptr;
-    if (!m_idle.empty()) {
-        std::unique_ptr<DbBackend> backend = std::move(m_idle.back());
-        m_idle.pop_back();
-        return backend;
-    }
-    if (m_open >= m_size)
-        return nullptr;
-    m_mostOpen = std::max(m_mostOpen, ++m_open);
+    if (idle)
+        return idle;
     lock.unlock();
     try {
         return openNew();

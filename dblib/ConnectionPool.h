@@ -74,6 +74,9 @@ private:
     };
 
     std::unique_ptr<DbBackend> openNew();
+    // Under the lock, when nobody waits: an idle connection into `idle`, or a place reserved for
+    // the caller to open a new one (`idle` left empty). False when neither is had without waiting.
+    bool takeAtOnce(std::unique_ptr<DbBackend>& idle);
     // With the lock held: one more connection may be opened, by the first waiter if there is one.
     // False when nobody waits.
     bool passOpeningOn();

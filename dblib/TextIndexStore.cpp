@@ -244,6 +244,20 @@ QString TextIndexDocId(DbBackendKind backend)
     return backend == DbBackendKind::PostgreSQL ? u"Doc_Store.Doc_id"_s : u"Text_Index.rowid"_s;
 }
 
+namespace {
+
+// The first column of every row, as document ids.
+QList<qint32> idsOf(const DbResult& found)
+{
+    QList<qint32> list;
+    list.reserve(qsizetype(found.rows.size()));
+    for (const QVariantList& row : found.rows)
+        list.append(row.value(0).toInt());
+    return list;
+}
+
+} // namespace
+
 std::optional<QList<qint32>> TextRankFewIds(Tx11AdoConnection& c, const BoundSql& rankCondition)
 {
     // Up to this many expected matches, reading their ids from the bitmap (exact: no query term
@@ -260,10 +274,7 @@ std::optional<QList<qint32>> TextRankFewIds(Tx11AdoConnection& c, const BoundSql
     if (!m.hasMatch() || m.captured(1).toLongLong() > kFewMatches)
         return std::nullopt;
     const DbResult found = c.query(ids, rankCondition.params);
-    QList<qint32> list;
-    list.reserve(qsizetype(found.rows.size()));
-    for (const QVariantList& row : found.rows)
-        list.append(row.value(0).toInt());
+    QList<qint32> list = idsOf(found);
     std::sort(list.begin(), list.end(), std::greater<>());
     return list;
 }
@@ -277,11 +288,7 @@ QList<qint32> TextRankIdsBelow(Tx11AdoConnection& c, const BoundSql& rankConditi
         c.query(u"SELECT Text_Index.Doc_id FROM Text_Index WHERE "_s + rankCondition.sql +
                     u" AND Text_Index.Doc_id < ? ORDER BY Text_Index.Doc_id DESC LIMIT ?"_s,
                 params);
-    QList<qint32> list;
-    list.reserve(qsizetype(found.rows.size()));
-    for (const QVariantList& row : found.rows)
-        list.append(row.value(0).toInt());
-    return list;
+    return idsOf(found);
 }
 
 BoundSql DocIdsAmong(const QList<qint32>& docIds)
@@ -291,12 +298,6 @@ BoundSql DocIdsAmong(const QList<qint32>& docIds)
     for (const qint32 id : docIds)
         list.append(QString::number(id));
     return {u"Doc_Store.Doc_id = ANY(CAST(? AS integer[]))"_s, {u'{' + list.join(u',') + u'}'}};
-}
-
-QString DocumentTextBody(Tx11AdoConnection& c, qint32 docId)
-{
-    const DbResult r = c.query(u"SELECT Body FROM Text_Body WHERE Doc_id = ?"_s, {docId});
-    return r.rows.empty() ? QString() : r.rows.front().value(0).toString();
 }
 
 QHash<qint32, QString> DocumentTextBodies(Tx11AdoConnection& c, const QList<qint32>& docIds)

@@ -106,8 +106,6 @@ QList<qint32> TextRankIdsBelow(Tx11AdoConnection& connection, const BoundSql& ra
 // "Doc_Store.Doc_id = ANY(…)" over the given ids.
 BoundSql DocIdsAmong(const QList<qint32>& docIds);
 
-// The body kept for a document (empty when it has none).
-QString DocumentTextBody(Tx11AdoConnection& connection, qint32 docId);
 // The bodies kept for many documents in one statement, by document id; a document without a body
 // is left out.
 QHash<qint32, QString> DocumentTextBodies(Tx11AdoConnection& connection, const QList<qint32>& docIds);

@@ -157,10 +157,6 @@ bool isBlank(QChar c)
     return u >= 0x1680 && c.isSpace();
 }
 
-} // namespace
-
-namespace {
-
 // Letters as bits of a set: every Latin letter, digit and basic Arabic letter a bit of its own
 // where it can, the rest sharing bits (which only lets more pieces through to the full test).
 constexpr quint64 kKnownBit = quint64(1) << 63;
@@ -266,8 +262,7 @@ bool SnippetCutter::matches(QStringView piece)
         return holdsQueryWord(piece, m_words);
     const quint64 hash = pieceHash(piece);
     if (!m_slots.empty()) {
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = size_t(hash >> 32) & mask;; i = (i + 1) & mask) {
+        for (size_t i = firstSlot(hash);; i = nextSlot(i)) {
             const Slot& slot = m_slots[i];
             if (slot.length == 0)
                 break;
@@ -283,27 +278,26 @@ bool SnippetCutter::matches(QStringView piece)
     return holds;
 }
 
+size_t SnippetCutter::emptySlot(quint64 hash) const
+{
+    size_t i = firstSlot(hash);
+    while (m_slots[i].length != 0)
+        i = nextSlot(i);
+    return i;
+}
+
 void SnippetCutter::remember(QStringView piece, quint64 hash, bool holds)
 {
     // At most half full, so that a piece not met before ends its probe soon.
     if (2 * (m_used + 1) > qsizetype(m_slots.size())) {
         std::vector<Slot> old =
             std::exchange(m_slots, std::vector<Slot>(qMax<size_t>(1024, 2 * m_slots.size())));
-        const size_t mask = m_slots.size() - 1;
         for (const Slot& s : old) {
-            if (s.length == 0)
-                continue;
-            size_t i = size_t(s.hash >> 32) & mask;
-            while (m_slots[i].length != 0)
-                i = (i + 1) & mask;
-            m_slots[i] = s;
+            if (s.length != 0)
+                m_slots[emptySlot(s.hash)] = s;
         }
     }
-    const size_t mask = m_slots.size() - 1;
-    size_t i = size_t(hash >> 32) & mask;
-    while (m_slots[i].length != 0)
-        i = (i + 1) & mask;
-    m_slots[i] = {hash, quint32(m_text.size()), quint16(piece.size()), holds};
+    m_slots[emptySlot(hash)] = {hash, quint32(m_text.size()), quint16(piece.size()), holds};
     for (const QChar c : piece)
         m_text.push_back(c.unicode());
     ++m_used;

@@ -42,6 +42,11 @@ private:
     bool mayMatch(QStringView piece);
     quint64 charBits(char16_t c);
     void remember(QStringView piece, quint64 hash, bool holds);
+    // Where a piece of this hash is looked for first, and after slot i (the table's size is a
+    // power of two); the first empty slot on that probe.
+    size_t firstSlot(quint64 hash) const { return size_t(hash >> 32) & (m_slots.size() - 1); }
+    size_t nextSlot(size_t i) const { return (i + 1) & (m_slots.size() - 1); }
+    size_t emptySlot(quint64 hash) const;
 
     // Open addressing over the pieces met so far; a slot's text is in m_text.
     struct Slot

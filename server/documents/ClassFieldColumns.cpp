@@ -6,8 +6,7 @@
 #include <QHash>
 #include <QSet>
 
-#include <exception>
-#include <thread>
+#include <future>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -64,40 +63,6 @@ void readValues(Tx11AdoConnection& connection, const BoundSql& statement,
     });
 }
 
-// Runs `work` on another thread while the caller goes on; wait() (or the destructor, should the
-// caller's own work throw) joins it and hands on what it threw.
-class Beside final
-{
-public:
-    explicit Beside(std::function<void()> work)
-        : m_thread([this, work = std::move(work)] {
-              try {
-                  work();
-              } catch (...) {
-                  m_failure = std::current_exception();
-              }
-          })
-    {}
-    ~Beside()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    Beside(const Beside&) = delete;
-    Beside& operator=(const Beside&) = delete;
-
-    void wait()
-    {
-        m_thread.join();
-        if (m_failure)
-            std::rethrow_exception(m_failure);
-    }
-
-private:
-    std::exception_ptr m_failure;
-    std::thread m_thread;
-};
-
 } // namespace
 
 DbResult ReadDocListWithClassFields(Tx11AdoConnection& connection, const BoundSql& list,
@@ -127,9 +92,11 @@ DbResult ReadDocListWithClassFields(Tx11AdoConnection& connection, const BoundSq
                 DocListSource() + u" WHERE "_s + where.sql + u')',
             fieldIds + where.params};
         if (std::unique_ptr<Tx11AdoConnection> spare = connection.spare()) {
-            Beside reading([&] { readValues(*spare, statement, columns, values); });
+            // Should the list's statement throw, the future still waits for the read it started.
+            std::future<void> reading =
+                std::async(std::launch::async, [&] { readValues(*spare, statement, columns, values); });
             rows = connection.query(list.sql, list.params);
-            reading.wait();
+            reading.get();
         } else {
             rows = connection.query(list.sql, list.params);
             readValues(connection, statement, columns, values);

@@ -1,5 +1,7 @@
 #include "DocumentStorage.h"
 
+#include "TDGCompressor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -556,12 +558,8 @@ void IncomingFile::open()
 
 void IncomingFile::write(const char* data, qint64 size)
 {
-    // Handed to the kernel in pieces of at most 256 KiB: on the machines measured, one 1 MiB write
-    // into the page cache cost up to four times the processor time of the same bytes written in
-    // such pieces.
-    constexpr qint64 kWritePiece = qint64(256) << 10;
     while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, size_t(std::min(size, kWritePiece)));
+        const ssize_t n = ::write(m_fd, data, size_t(std::min(size, TDGCompressor::WritePiece)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

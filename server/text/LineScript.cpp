@@ -1,5 +1,7 @@
 #include "LineScript.h"
 
+#include "PixPtr.h"
+
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
@@ -7,10 +9,6 @@
 
 namespace {
 
-struct PixFree
-{
-    void operator()(Pix* p) const { pixDestroy(&p); }
-};
 struct BoxaFree
 {
     void operator()(Boxa* b) const { boxaDestroy(&b); }
@@ -29,7 +27,7 @@ LineScript GuessLineScript(Pix* page, int left, int top, int width, int height)
     if (!page || (pixGetDepth(page) != 1 && pixGetDepth(page) != 8) || width <= 0 || height <= 0)
         return LineScript::Unknown;
     Box* area = boxCreate(left, top, width, height);
-    std::unique_ptr<Pix, PixFree> line(pixClipRectangle(page, area, nullptr));
+    PixPtr line(pixClipRectangle(page, area, nullptr));
     boxDestroy(&area);
     if (!line)
         return LineScript::Unknown;

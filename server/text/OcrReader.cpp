@@ -1,6 +1,7 @@
 #include "OcrReader.h"
 
 #include "LineScript.h"
+#include "PixPtr.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -13,12 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct PixFree
-{
-    void operator()(Pix* p) const { pixDestroy(&p); }
-};
-using PixPtr = std::unique_ptr<Pix, PixFree>;
 
 // A line at least this tall on the page at half its resolution is read from there.
 constexpr int kOcrHalfLineHeight = 24;
@@ -82,6 +77,14 @@ bool OcrReader::bothModels()
     return !m_bothFailed;
 }
 
+void OcrReader::clearEngines()
+{
+    m_arabic->Clear();
+    m_latin->Clear();
+    if (m_both)
+        m_both->Clear();
+}
+
 OcrReader::Result OcrReader::read(Pix* image, int dpi)
 {
     if (!m_initError.isEmpty())
@@ -134,10 +137,7 @@ OcrReader::Result OcrReader::recognise(Pix* grey, int dpi)
             : overDeadline
                 ? QStringLiteral("OCR of a page took longer than %1 seconds").arg(kOcrPageDeadlineMs / 1000)
                 : QStringLiteral("OCR failed on a page");
-        m_arabic->Clear();
-        m_latin->Clear();
-        if (m_both)
-            m_both->Clear();
+        clearEngines();
         return result;
     };
 
@@ -268,10 +268,7 @@ OcrReader::Result OcrReader::recognise(Pix* grey, int dpi)
         text += line.text;
         text += u'\n';
     }
-    m_arabic->Clear();
-    m_latin->Clear();
-    if (m_both)
-        m_both->Clear();
+    clearEngines();
     result.ok = true;
     result.text = text;
     return result;

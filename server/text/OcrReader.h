@@ -53,6 +53,8 @@ private:
     Result recognise(Pix* grey, int dpi);
     // The engine with both models, loaded when a page first needs it.
     bool bothModels();
+    // Lets go of the page each engine holds.
+    void clearEngines();
 
     std::unique_ptr<tesseract::TessBaseAPI> m_arabic;
     std::unique_ptr<tesseract::TessBaseAPI> m_latin;

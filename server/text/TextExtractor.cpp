@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "OcrReader.h"
+#include "PixPtr.h"
 #include "PlainTextDecoder.h"
 #include "TextWorkFolder.h"
 
@@ -156,12 +157,6 @@ ExtractedText extractPlainText(const QString& path)
 }
 
 // ---- images and OCR ---------------------------------------------------------------------------
-
-struct PixDeleter
-{
-    void operator()(Pix* pix) const { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 
 void quietLeptonica()
 {

@@ -151,9 +151,10 @@ TEST_P(ContentRemote, WordsOfEveryKindOfFileAreFound)
         {u"overdue payment"_s, {scan}}, {u"السنويه"_s, {scan}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(found(*admin, c.query), c.expected)
-            << c.query.toStdString()
-            << " in: " << DocumentTextBody(*m_direct, *c.expected.rbegin()).toStdString();
+        EXPECT_EQ(found(*admin, c.query), c.expected) << c.query.toStdString() << " in: "
+                                                      << DocumentTextBodies(*m_direct, {*c.expected.rbegin()})
+                                                             .value(*c.expected.rbegin())
+                                                             .toStdString();
 
     // Deleting a document takes its text out of the index.
     ASSERT_TRUE(admin->admin().DocDelete(utf8, 5, admin->currentUser().User_id));

@@ -1,4 +1,5 @@
 #include "LineScript.h"
+#include "PixPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,6 @@
 #include <memory>
 
 namespace {
-
-struct PixFree
-{
-    void operator()(Pix* p) const { pixDestroy(&p); }
-};
-using PixPtr = std::unique_ptr<Pix, PixFree>;
 
 // One line of text in black on white, grey as scanned.
 PixPtr renderedLine(const QString& text, const QString& family, int pixelSize, bool rightToLeft)
