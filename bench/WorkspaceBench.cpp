@@ -33,6 +33,7 @@
 #include "Tx11dbTreeView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QMenu>
@@ -213,8 +214,10 @@ Figures timeList(TDocAdminForm& form, int repeat, int expectedRows, int expected
 void shoot(QWidget* w, const QString& path)
 {
     QApplication::processEvents();
-    w->grab().save(path);
-    std::printf("saved %s\n", qPrintable(path));
+    if (w->grab().save(path))
+        std::printf("saved %s\n", qPrintable(path));
+    else
+        std::fprintf(stderr, "could not save %s\n", qPrintable(path));
 }
 
 // A context menu as the user sees it: popped up over the window, then its picture.
@@ -230,6 +233,7 @@ void shootMenu(QMenu* menu, QWidget* over, const QString& path)
 void takePictures(ClientSession& session, const QString& dir)
 {
     const QString lang = IsRightToLeft() ? u"ar"_s : u"en"_s;
+    QDir().mkpath(dir);
     const auto file = [&](const QString& name) {
         return dir + u'/' + name + u'-' + lang + u".png"_s;
     };
